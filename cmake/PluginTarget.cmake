@@ -1,0 +1,68 @@
+# The plug-in: its identity settings, its sources and the VST3 bundle.
+
+juce_add_plugin(ToviDrell
+    PRODUCT_NAME "ToviDrell"
+    PLUGIN_NAME "ToviDrell"
+    COMPANY_NAME "Quillfen"
+    COMPANY_WEBSITE ""
+    COMPANY_EMAIL ""
+    COMPANY_COPYRIGHT ""
+    PLUGIN_MANUFACTURER_CODE Qlfn
+    PLUGIN_CODE TvDl
+    VERSION ${PROJECT_VERSION}
+    FORMATS VST3
+    VST3_CATEGORIES Fx
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_AUTO_MANIFEST TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+target_sources(ToviDrell PRIVATE
+    source/processor/DuckEnvelope.cpp
+    source/processor/ToviDrellAudioProcessor.cpp
+    source/editor/EditorLayout.cpp
+    source/editor/FlatLookAndFeel.cpp
+    source/editor/EditorPainting.cpp
+    source/editor/ToviDrellAudioProcessorEditor.cpp)
+
+target_include_directories(ToviDrell PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
+
+# The version resource carries exactly the strings the Windows shell shows, and
+# both fixed versions; the manifest asks for no elevation and Common Controls 6.
+configure_file(resources/ToviDrell.rc.in "${CMAKE_BINARY_DIR}/resources/ToviDrell.rc" @ONLY)
+configure_file(resources/ToviDrell.manifest "${CMAKE_BINARY_DIR}/resources/ToviDrell.manifest" COPYONLY)
+
+target_compile_definitions(ToviDrell
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=1
+        JUCE_IGNORE_VST3_MISMATCHED_PARAMETER_ID_WARNING=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        $<$<PLATFORM_ID:Windows>:JUCE_USER_DEFINED_RC_FILE="${CMAKE_BINARY_DIR}/resources/ToviDrell.rc">)
+
+target_link_libraries(ToviDrell
+    PRIVATE
+        juce::juce_audio_processors
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Debian's JUCE uses the system's compression and image libraries.
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+target_link_libraries(ToviDrell PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG)
+
+# Tests, benchmarks and tools link the same compiled code the module ships.
+add_library(ToviDrellShared INTERFACE)
+target_link_libraries(ToviDrellShared INTERFACE ToviDrell)
+target_include_directories(ToviDrellShared INTERFACE $<TARGET_PROPERTY:ToviDrell,INCLUDE_DIRECTORIES>)
+target_compile_definitions(ToviDrellShared INTERFACE $<TARGET_PROPERTY:ToviDrell,COMPILE_DEFINITIONS>)
+
+# Where the built bundle lands, for the tests and the tools that load it.
+set(TOVIDRELL_VST3_BUNDLE "$<TARGET_BUNDLE_DIR:ToviDrell_VST3>")

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian 12 machine lacks to build and test ToviDrell:
+# the Debian build packages and the JUCE 8.0.6 source (Debian's source package,
+# with Debian's patches applied). Idempotent and quiet when all is present.
+set -euo pipefail
+
+JUCE_VERSION="8.0.6+ds"
+DEPS_DIR="${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}"
+JUCE_DIR="$DEPS_DIR/juce-${JUCE_VERSION%+ds}"
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config ccache dpkg-dev git
+  libasound2-dev libfreetype-dev libfontconfig1-dev
+  libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
+  libxrandr-dev libxrender-dev
+  zlib1g-dev libjpeg-dev libpng-dev libflac-dev libvorbis-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth x11-apps fonts-dejavu-core valgrind python3
+)
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing Debian packages: ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [ -f "$JUCE_DIR/CMakeLists.txt" ] && [ -f "$JUCE_DIR/.tovidrell-complete" ]; then
+  exit 0
+fi
+
+echo "Fetching the JUCE $JUCE_VERSION source package from the trixie suite"
+mkdir -p "$DEPS_DIR"
+apt_dir="$DEPS_DIR/apt"
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d"
+
+# Use the Debian archive the machine already uses, never a fixed host.
+uri=$(grep -rhoE '^(URIs:|deb(-src)?)\s+\S+' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null \
+        | awk '{print $2}' | grep -E '/debian/?$' | head -n 1 || true)
+if [ -z "$uri" ]; then
+  uri=$(grep -rhoE 'https?://[^ ]+/debian\b' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null | head -n 1 || true)
+fi
+[ -n "$uri" ] || { echo "No Debian archive URI found in the apt configuration" >&2; exit 1; }
+
+cat > "$apt_dir/sources.list" <<SRC
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $uri trixie main
+SRC
+
+apt_opts=(
+  -o "Dir::Etc::SourceList=$apt_dir/sources.list"
+  -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+  -o "Dir::State::Lists=$apt_dir/lists"
+  -o "Dir::Cache=$apt_dir/cache"
+  -o "Debug::NoLocking=1"
+  -o "APT::Sandbox::User=root"
+)
+apt-get "${apt_opts[@]}" update -qq
+work="$DEPS_DIR/download"
+rm -rf "$work"; mkdir -p "$work"
+( cd "$work" && apt-get "${apt_opts[@]}" source --download-only -qq "juce=$JUCE_VERSION-2" )
+dsc=$(ls "$work"/juce_*.dsc | head -n 1)
+rm -rf "$JUCE_DIR"
+dpkg-source -q -x "$dsc" "$JUCE_DIR" >/dev/null
+touch "$JUCE_DIR/.tovidrell-complete"
+rm -rf "$work"
+echo "JUCE source ready in $JUCE_DIR"

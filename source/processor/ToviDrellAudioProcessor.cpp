@@ -1,0 +1,167 @@
+#include "ToviDrellAudioProcessor.h"
+
+#include "DuckEnvelope.h"
+#include "editor/ToviDrellAudioProcessorEditor.h"
+
+#include <cmath>
+
+//==============================================================================
+ToviDrellAudioProcessor::ToviDrellAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("ToviDrellState"), createParameterLayout()),
+      mixValue (parameters.getRawParameterValue ("mix"))
+{
+}
+
+ToviDrellAudioProcessor::~ToviDrellAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout ToviDrellAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "mix", 0 },
+                                                             "Mix",
+                                                             juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f, 1.0f, false),
+                                                             100.0f,
+                                                             juce::AudioParameterFloatAttributes().withLabel ("%")));
+    return layout;
+}
+
+//==============================================================================
+const juce::String ToviDrellAudioProcessor::getName() const { return "ToviDrell"; }
+double ToviDrellAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool ToviDrellAudioProcessor::acceptsMidi() const { return false; }
+bool ToviDrellAudioProcessor::producesMidi() const { return false; }
+bool ToviDrellAudioProcessor::hasEditor() const { return true; }
+int ToviDrellAudioProcessor::getNumPrograms() { return 1; }
+int ToviDrellAudioProcessor::getCurrentProgram() { return 0; }
+void ToviDrellAudioProcessor::setCurrentProgram (int) {}
+const juce::String ToviDrellAudioProcessor::getProgramName (int) { return {}; }
+void ToviDrellAudioProcessor::changeProgramName (int, const juce::String&) {}
+void ToviDrellAudioProcessor::releaseResources() {}
+
+juce::AudioProcessorEditor* ToviDrellAudioProcessor::createEditor()
+{
+    return new ToviDrellAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+void ToviDrellAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    // A host that announces no usable rate keeps the envelope on the default one
+    // rather than driving the phase with an infinite or undefined increment.
+    currentSampleRate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 44100.0;
+    beatPhase = 1.0f;
+    gainSmoother.reset (currentSampleRate, DuckEnvelope::smoothingSeconds);
+    gainSmoother.setCurrentAndTargetValue (1.0f);
+}
+
+bool ToviDrellAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mainOut = layouts.getMainOutputChannelSet();
+
+    if (mainOut != juce::AudioChannelSet::mono() && mainOut != juce::AudioChannelSet::stereo())
+        return false;
+
+    if (layouts.getMainInputChannelSet() != mainOut)
+        return false;
+
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto& sidechain = layouts.inputBuses.getReference (1);
+
+        if (sidechain != juce::AudioChannelSet::disabled()
+            && sidechain != juce::AudioChannelSet::mono()
+            && sidechain != juce::AudioChannelSet::stereo())
+            return false;
+    }
+
+    return true;
+}
+
+//==============================================================================
+void ToviDrellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    const auto processedChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
+
+    const auto depth = mixValue != nullptr ? DuckEnvelope::depthForMix (mixValue->load()) : 0.0f;
+
+    auto tempo = DuckEnvelope::defaultTempo;
+    auto position = -1.0;
+    auto playing = false;
+
+    if (auto* host = getPlayHead())
+    {
+        if (const auto info = host->getPosition())
+        {
+            tempo = info->getBpm().orFallback (tempo);
+            position = info->getPpqPosition().orFallback (position);
+            playing = info->getIsPlaying();
+        }
+    }
+
+    tempo = DuckEnvelope::usableTempo (tempo);
+
+    const auto increment = tempo / (currentSampleRate * 60.0);
+    const auto phaseIncrement = static_cast<float> (increment);
+    const auto tracksBeats = playing && position >= 0.0;
+
+    auto largestReduction = 0.0f;
+    auto* const* channels = numSamples > 0 ? buffer.getArrayOfWritePointers() : nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (tracksBeats)
+        {
+            const auto p = i * increment + position;
+
+            if (std::floor (p) > std::floor (p - increment))
+                beatPhase = 0.0f;
+        }
+
+        if (beatPhase < 1.0f)
+            beatPhase = juce::jmin (beatPhase + phaseIncrement, 1.0f);
+
+        const auto target = juce::jlimit (0.0f, 1.0f, 1.0f - duckEnvelopeShape (beatPhase) * depth);
+        gainSmoother.setTargetValue (target);
+        const auto gain = juce::jlimit (0.0f, 1.0f, gainSmoother.getNextValue());
+
+        largestReduction = juce::jmax (largestReduction, 1.0f - gain);
+
+        for (int ch = 0; ch < processedChannels; ++ch)
+            channels[ch][i] *= gain;
+    }
+
+    for (int ch = processedChannels; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    displayGainReduction.store (largestReduction);
+    displayPhase.store (beatPhase);
+}
+
+//==============================================================================
+void ToviDrellAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+    const std::unique_ptr<juce::XmlElement> xml (state.createXml());
+    copyXmlToBinary (*xml, destData);
+}
+
+void ToviDrellAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));
+
+    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ToviDrellAudioProcessor();
+}

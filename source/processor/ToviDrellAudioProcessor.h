@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+/** One instance of the effect: ducks the main channels on every quarter note of
+    the host's transport, with "mix" setting how deep the dip goes.
+*/
+class ToviDrellAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    //==============================================================================
+    ToviDrellAudioProcessor();
+    ~ToviDrellAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    /** Owns "mix" and the state tree that the host saves. */
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    //==============================================================================
+    float beatPhase = 1.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoother;
+    double currentSampleRate = 44100.0;
+
+public:
+    //==============================================================================
+    /** Published at the end of every block for the editor's meter and cursor. */
+    std::atomic<float> displayPhase { 1.0f };
+    std::atomic<float> displayGainReduction { 0.0f };
+
+private:
+    //==============================================================================
+    // Looked up once so that the audio thread never searches by name.
+    std::atomic<float>* const mixValue;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToviDrellAudioProcessor)
+};

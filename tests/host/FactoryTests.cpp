@@ -1,0 +1,199 @@
+#include "HostFixture.h"
+
+#include "pluginterfaces/base/ipluginbase.h"
+
+#include <cstring>
+
+namespace hosttest
+{
+namespace
+{
+    const uint8_t componentBytes[16] { 0x56, 0x53, 0x54, 0x54, 0x76, 0x44, 0x6C, 0x74, 0x6F, 0x76, 0x69, 0x64, 0x72, 0x65, 0x6C, 0x6C };
+    const uint8_t controllerBytes[16] { 0x56, 0x53, 0x45, 0x54, 0x76, 0x44, 0x6C, 0x74, 0x6F, 0x76, 0x69, 0x64, 0x72, 0x65, 0x6C, 0x6C };
+
+    IPtr<IPluginFactory> factory()
+    {
+        auto& loaded = LoadedModule::get();
+        return loaded.module != nullptr ? loaded.module->createFactory() : nullptr;
+    }
+
+    template <typename Interface>
+    IPtr<Interface> as (FUnknown* object)
+    {
+        Interface* result = nullptr;
+
+        if (object != nullptr && object->queryInterface (Interface::iid, reinterpret_cast<void**> (&result)) == kResultOk)
+            return owned (result);
+
+        return nullptr;
+    }
+}
+
+TEST (Module, LoadsThroughTheLinuxEntryPoints)
+{
+    auto& loaded = LoadedModule::get();
+    ASSERT_NE (loaded.module, nullptr) << loaded.error;
+
+    EXPECT_TRUE (loaded.module->exports ("GetPluginFactory"));
+    EXPECT_TRUE (loaded.module->exports ("ModuleEntry"));
+    EXPECT_TRUE (loaded.module->exports ("ModuleExit"));
+}
+
+TEST (Factory, EachCallGivesANewObjectWithTheSameContent)
+{
+    auto first = factory();
+    auto second = factory();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    EXPECT_NE (first.get(), second.get());
+
+    ASSERT_EQ (first->countClasses(), second->countClasses());
+
+    for (int32 i = 0; i < first->countClasses(); ++i)
+    {
+        PClassInfo a {}, b {};
+        ASSERT_EQ (first->getClassInfo (i, &a), kResultOk);
+        ASSERT_EQ (second->getClassInfo (i, &b), kResultOk);
+        EXPECT_EQ (std::memcmp (&a, &b, sizeof (a)), 0) << "class " << i;
+    }
+}
+
+TEST (Factory, InformationNamesTheVendorAndOffersUnicode)
+{
+    auto f = factory();
+    ASSERT_NE (f, nullptr);
+
+    PFactoryInfo info {};
+    ASSERT_EQ (f->getFactoryInfo (&info), kResultOk);
+    EXPECT_STREQ (info.vendor, "Quillfen");
+    EXPECT_STREQ (info.url, "");
+    EXPECT_STREQ (info.email, "");
+    EXPECT_EQ (info.flags, PFactoryInfo::kUnicode);
+    EXPECT_EQ (info.flags, 16);
+
+    EXPECT_NE (as<IPluginFactory2> (f.get()), nullptr);
+    EXPECT_NE (as<IPluginFactory3> (f.get()), nullptr);
+}
+
+TEST (Factory, ClassTableInAllThreeForms)
+{
+    auto f = factory();
+    ASSERT_NE (f, nullptr);
+    auto f2 = as<IPluginFactory2> (f.get());
+    auto f3 = as<IPluginFactory3> (f.get());
+    ASSERT_NE (f2, nullptr);
+    ASSERT_NE (f3, nullptr);
+
+    // The framework appends its own compatibility class after the two of the product.
+    ASSERT_EQ (f->countClasses(), 3);
+
+    struct Expected
+    {
+        const char* category;
+        const uint8_t* bytes;
+        const char* text;
+        const char* name;
+        const char* subCategories;
+    };
+
+    const Expected expected[] {
+        { "Audio Module Class", componentBytes, "{56535454-7644-6C74-6F76-696472656C6C}", "ToviDrell", "Fx" },
+        { "Component Controller Class", controllerBytes, "{56534554-7644-6C74-6F76-696472656C6C}", "ToviDrell", "Fx" },
+        { "Plugin Compatibility Class", nullptr, nullptr, "ToviDrell", "" },
+    };
+
+    for (int32 i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto& e = expected[i];
+
+        PClassInfo plain {};
+        PClassInfo2 extended {};
+        PClassInfoW wide {};
+        ASSERT_EQ (f->getClassInfo (i, &plain), kResultOk);
+        ASSERT_EQ (f2->getClassInfo2 (i, &extended), kResultOk);
+        ASSERT_EQ (f3->getClassInfoUnicode (i, &wide), kResultOk);
+
+        EXPECT_STREQ (plain.category, e.category);
+        EXPECT_STREQ (plain.name, e.name);
+        EXPECT_EQ (plain.cardinality, PClassInfo::kManyInstances);
+        EXPECT_EQ (plain.cardinality, 0x7FFFFFFF);
+
+        EXPECT_EQ (std::memcmp (plain.cid, extended.cid, 16), 0);
+        EXPECT_EQ (std::memcmp (plain.cid, wide.cid, 16), 0);
+
+        if (e.bytes != nullptr)
+        {
+            // Linux builds store the identifier's sixteen characters in reading order.
+            EXPECT_EQ (std::memcmp (plain.cid, e.bytes, 16), 0);
+            EXPECT_EQ (vst3host::uidToText (plain.cid), e.text);
+        }
+
+        EXPECT_STREQ (extended.category, e.category);
+        EXPECT_STREQ (extended.name, e.name);
+        EXPECT_STREQ (extended.subCategories, e.subCategories);
+        EXPECT_EQ (extended.classFlags, 0u);
+        EXPECT_STREQ (extended.vendor, "Quillfen");
+        EXPECT_STREQ (extended.version, "1.0.2");
+        EXPECT_STREQ (extended.sdkVersion, "VST 3.7.12");
+
+        EXPECT_STREQ (wide.category, e.category);
+        EXPECT_EQ (vst3host::toUtf8 (wide.name), e.name);
+        EXPECT_STREQ (wide.subCategories, e.subCategories);
+        EXPECT_EQ (wide.classFlags, 0u);
+        EXPECT_EQ (vst3host::toUtf8 (wide.vendor), "Quillfen");
+        EXPECT_EQ (vst3host::toUtf8 (wide.version), "1.0.2");
+        EXPECT_EQ (vst3host::toUtf8 (wide.sdkVersion), "VST 3.7.12");
+    }
+
+    PClassInfo beyond {};
+    EXPECT_NE (f->getClassInfo (3, &beyond), kResultOk);
+}
+
+TEST (Factory, IdentifiersDifferInTheComponentOrControllerCharacterOnly)
+{
+    auto f = factory();
+    ASSERT_NE (f, nullptr);
+
+    PClassInfo component {}, controller {};
+    ASSERT_EQ (f->getClassInfo (0, &component), kResultOk);
+    ASSERT_EQ (f->getClassInfo (1, &controller), kResultOk);
+
+    std::vector<int> differing;
+
+    for (int i = 0; i < 16; ++i)
+        if (component.cid[i] != controller.cid[i])
+            differing.push_back (i);
+
+    ASSERT_EQ (differing, std::vector<int> { 2 });
+    EXPECT_EQ (static_cast<uint8_t> (component.cid[2]), 0x54);
+    EXPECT_EQ (static_cast<uint8_t> (controller.cid[2]), 0x45);
+}
+
+TEST (Factory, CreatesTheTwoProductClassesWithTheirInterfaces)
+{
+    auto plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    auto* component = plugin->component.get();
+    EXPECT_NE (as<Vst::IComponent> (component), nullptr);
+    EXPECT_NE (as<Vst::IAudioProcessor> (component), nullptr);
+    EXPECT_NE (as<Vst::IUnitInfo> (component), nullptr);
+    EXPECT_NE (as<Vst::IConnectionPoint> (component), nullptr);
+    EXPECT_NE (as<Vst::IProcessContextRequirements> (component), nullptr);
+
+    auto* controller = plugin->controller.get();
+    EXPECT_NE (as<Vst::IEditController> (controller), nullptr);
+    EXPECT_NE (as<Vst::IEditController2> (controller), nullptr);
+    EXPECT_NE (as<Vst::IMidiMapping> (controller), nullptr);
+    EXPECT_NE (as<Vst::IUnitInfo> (controller), nullptr);
+    EXPECT_NE (as<Vst::IRemapParamID> (controller), nullptr);
+    EXPECT_NE (as<Vst::IConnectionPoint> (controller), nullptr);
+    EXPECT_NE (as<Vst::ChannelContext::IInfoListener> (controller), nullptr);
+
+    TUID named {};
+    ASSERT_EQ (plugin->component->getControllerClassId (named), kResultOk);
+    EXPECT_EQ (std::memcmp (named, controllerBytes, 16), 0);
+}
+
+} // namespace hosttest

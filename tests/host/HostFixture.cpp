@@ -1,0 +1,78 @@
+#include "HostFixture.h"
+
+namespace hosttest
+{
+
+LoadedModule& LoadedModule::get()
+{
+    static LoadedModule loaded = []
+    {
+        LoadedModule l;
+        l.module = vst3host::Module::load (vst3host::defaultModulePath(), l.error);
+        l.host = owned (new Vst::HostApplication());
+        return l;
+    }();
+
+    return loaded;
+}
+
+std::unique_ptr<PluginInstance> createInstance()
+{
+    auto& loaded = LoadedModule::get();
+
+    if (loaded.module == nullptr)
+        return nullptr;
+
+    auto plugin = std::make_unique<PluginInstance> (*loaded.module, *loaded.host);
+    return plugin->isValid() ? std::move (plugin) : nullptr;
+}
+
+void setMix (PluginInstance& plugin, double percent)
+{
+    const auto id = plugin.findParameter ("Mix");
+    plugin.controller->setParamNormalized (id, mixNormalised (percent));
+
+    vst3host::ParameterChanges changes;
+    changes.add (id, 0, mixNormalised (percent));
+    std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));
+    Transport stopped;
+    stopped.playing = false;
+    plugin.process (silence, nullptr, 0, stopped, &changes);
+}
+
+std::vector<float> renderGains (PluginInstance& plugin, int numSamples, Blocks blocks, int channels)
+{
+    std::vector<float> gains;
+    gains.reserve (static_cast<size_t> (numSamples));
+
+    std::vector<std::vector<float>> buffer (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (blocks.blockSize)));
+
+    for (int done = 0; done < numSamples; done += blocks.blockSize)
+    {
+        const auto n = std::min (blocks.blockSize, numSamples - done);
+
+        for (auto& channel : buffer)
+            std::fill (channel.begin(), channel.end(), 1.0f);
+
+        plugin.process (buffer, nullptr, n, blocks.transport);
+        gains.insert (gains.end(), buffer[0].begin(), buffer[0].begin() + n);
+
+        if (blocks.advancePosition)
+            blocks.transport.ppqPosition += n * blocks.transport.tempo / (60.0 * blocks.sampleRate);
+    }
+
+    return gains;
+}
+
+int countUnusableSamples (const std::vector<float>& samples)
+{
+    int count = 0;
+
+    for (auto s : samples)
+        if (! std::isfinite (s) || std::fpclassify (s) == FP_SUBNORMAL)
+            ++count;
+
+    return count;
+}
+
+} // namespace hosttest

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Vst3Host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace hosttest
+{
+using namespace Steinberg;
+using vst3host::Layout;
+using vst3host::PluginInstance;
+using vst3host::Transport;
+
+/** The module and a host context, shared by every test in the process, as a DAW keeps them. */
+struct LoadedModule
+{
+    static LoadedModule& get();
+
+    std::unique_ptr<vst3host::Module> module;
+    IPtr<Vst::HostApplication> host;
+    std::string error;
+};
+
+std::unique_ptr<PluginInstance> createInstance();
+
+/** The normalised value the host sends for a Mix percentage. */
+inline double mixNormalised (double percent) { return percent / 100.0; }
+
+/** Sets Mix through the controller and the next process call, as a host automates it. */
+void setMix (PluginInstance& plugin, double percent);
+
+struct Blocks
+{
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    Transport transport;
+    bool advancePosition = true;
+};
+
+/** Runs constant-one input through the plug-in; each output sample is then the applied gain. */
+std::vector<float> renderGains (PluginInstance& plugin, int numSamples, Blocks blocks, int channels = 2);
+
+/** Samples that are NaN, infinite or subnormal. */
+int countUnusableSamples (const std::vector<float>& samples);
+
+} // namespace hosttest

@@ -1,0 +1,201 @@
+#include "EditorHost.h"
+
+#include <X11/Xutil.h>
+#include <algorithm>
+#include <poll.h>
+
+namespace vst3host
+{
+
+tresult PLUGIN_API RunLoopFrame::resizeView (IPlugView* view, ViewRect* newSize)
+{
+    ++resizeRequests;
+
+    if (view == nullptr || newSize == nullptr)
+        return kInvalidArgument;
+
+    return view->onSize (newSize);
+}
+
+tresult PLUGIN_API RunLoopFrame::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+    if (handler == nullptr)
+        return kInvalidArgument;
+
+    eventHandlers.push_back ({ IPtr<Linux::IEventHandler> (handler), fd });
+    return kResultTrue;
+}
+
+tresult PLUGIN_API RunLoopFrame::unregisterEventHandler (Linux::IEventHandler* handler)
+{
+    eventHandlers.erase (std::remove_if (eventHandlers.begin(), eventHandlers.end(),
+                                         [handler] (const EventEntry& e) { return e.handler.get() == handler; }),
+                         eventHandlers.end());
+    return kResultTrue;
+}
+
+tresult PLUGIN_API RunLoopFrame::registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
+    if (handler == nullptr)
+        return kInvalidArgument;
+
+    const std::chrono::milliseconds interval (milliseconds);
+    timers.push_back ({ IPtr<Linux::ITimerHandler> (handler), interval, std::chrono::steady_clock::now() + interval });
+    return kResultTrue;
+}
+
+tresult PLUGIN_API RunLoopFrame::unregisterTimer (Linux::ITimerHandler* handler)
+{
+    timers.erase (std::remove_if (timers.begin(), timers.end(),
+                                  [handler] (const TimerEntry& t) { return t.handler.get() == handler; }),
+                  timers.end());
+    return kResultTrue;
+}
+
+void RunLoopFrame::runFor (std::chrono::milliseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+
+    for (;;)
+    {
+        const auto now = std::chrono::steady_clock::now();
+
+        if (now >= end)
+            return;
+
+        auto wakeAt = end;
+
+        for (const auto& t : timers)
+            wakeAt = std::min (wakeAt, t.due);
+
+        std::vector<pollfd> fds;
+
+        for (const auto& e : eventHandlers)
+            fds.push_back ({ e.fd, POLLIN, 0 });
+
+        const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds> (wakeAt - now).count();
+        poll (fds.data(), fds.size(), static_cast<int> (std::max<long long> (0, timeout)));
+
+        // Handlers may register or unregister others while they run, so work on copies.
+        const auto handlersNow = eventHandlers;
+
+        for (const auto& p : fds)
+            if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                for (const auto& e : handlersNow)
+                    if (e.fd == p.fd)
+                        e.handler->onFDIsSet (e.fd);
+
+        const auto timersNow = timers;
+        const auto after = std::chrono::steady_clock::now();
+
+        for (const auto& t : timersNow)
+        {
+            if (t.due <= after)
+            {
+                t.handler->onTimer();
+
+                for (auto& live : timers)
+                    if (live.handler == t.handler)
+                        live.due = after + live.interval;
+            }
+        }
+    }
+}
+
+//==============================================================================
+EditorWindow::EditorWindow (Display* d) : display (d) {}
+
+EditorWindow::~EditorWindow()
+{
+    close();
+}
+
+bool EditorWindow::open (Vst::IEditController& controller, std::string& error)
+{
+    view = owned (controller.createView (Vst::ViewType::kEditor));
+
+    if (view == nullptr)
+    {
+        error = "createView (\"editor\") gave no view";
+        return false;
+    }
+
+    if (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
+    {
+        error = "X11EmbedWindowID not supported";
+        return false;
+    }
+
+    if (view->getSize (&size) != kResultOk)
+    {
+        error = "getSize failed";
+        return false;
+    }
+
+    const auto screen = DefaultScreen (display);
+    window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0,
+                                  static_cast<unsigned> (std::max (1, size.getWidth())),
+                                  static_cast<unsigned> (std::max (1, size.getHeight())),
+                                  0, BlackPixel (display, screen), BlackPixel (display, screen));
+    XStoreName (display, window, "ToviDrell host");
+    XMapWindow (display, window);
+    XSync (display, False);
+
+    runLoopFrame = owned (new RunLoopFrame());
+    view->setFrame (runLoopFrame.get());
+
+    if (view->attached (reinterpret_cast<void*> (window), kPlatformTypeX11EmbedWindowID) != kResultOk)
+    {
+        error = "attached failed";
+        return false;
+    }
+
+    view->getSize (&size);
+    return true;
+}
+
+void EditorWindow::close()
+{
+    if (view != nullptr)
+    {
+        view->removed();
+        view->setFrame (nullptr);
+        view = nullptr;
+    }
+
+    if (runLoopFrame != nullptr)
+        runLoopFrame->runFor (std::chrono::milliseconds (20));
+
+    runLoopFrame = nullptr;
+
+    if (window != 0)
+    {
+        XDestroyWindow (display, window);
+        XSync (display, False);
+        window = 0;
+    }
+}
+
+std::vector<uint32_t> EditorWindow::capture (int& width, int& height)
+{
+    width = size.getWidth();
+    height = size.getHeight();
+    std::vector<uint32_t> pixels;
+
+    XSync (display, False);
+    auto* image = XGetImage (display, window, 0, 0, static_cast<unsigned> (width), static_cast<unsigned> (height), AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return pixels;
+
+    pixels.resize (static_cast<size_t> (width * height));
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<size_t> (y * width + x)] = 0xff000000u | static_cast<uint32_t> (XGetPixel (image, x, y) & 0xffffff);
+
+    XDestroyImage (image);
+    return pixels;
+}
+
+} // namespace vst3host

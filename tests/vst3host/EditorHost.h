@@ -1,0 +1,74 @@
+#pragma once
+
+// Opens a plug-in's editor the way a Linux DAW does: an X11 window as parent,
+// an IPlugFrame that also offers the host's run loop, and a loop that services
+// the plug-in's file descriptors and timers on the calling thread.
+
+#include "Vst3Host.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vst3host
+{
+
+class RunLoopFrame final : public U::Implements<U::Directly<IPlugFrame, Linux::IRunLoop>>
+{
+public:
+    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override;
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override;
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override;
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override;
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override;
+
+    /** Services descriptors and timers for the given time. */
+    void runFor (std::chrono::milliseconds duration);
+
+    size_t numEventHandlers() const { return eventHandlers.size(); }
+    size_t numTimers() const { return timers.size(); }
+    int resizeRequests = 0;
+
+private:
+    struct EventEntry { IPtr<Linux::IEventHandler> handler; int fd; };
+    struct TimerEntry { IPtr<Linux::ITimerHandler> handler; std::chrono::milliseconds interval; std::chrono::steady_clock::time_point due; };
+
+    std::vector<EventEntry> eventHandlers;
+    std::vector<TimerEntry> timers;
+};
+
+//==============================================================================
+/** An X11 top-level window hosting a plug-in view. */
+class EditorWindow
+{
+public:
+    explicit EditorWindow (Display* display);
+    ~EditorWindow();
+
+    /** Creates the view under "editor", attaches it and sizes the window to it. */
+    bool open (Vst::IEditController& controller, std::string& error);
+    void close();
+
+    ViewRect viewSize() const { return size; }
+    RunLoopFrame& frame() { return *runLoopFrame; }
+    IPlugView* getView() const { return view.get(); }
+
+    /** The window's pixels as 0xAARRGGBB, row by row. */
+    std::vector<uint32_t> capture (int& width, int& height);
+
+private:
+    Display* display;
+    Window window = 0;
+    IPtr<IPlugView> view;
+    IPtr<RunLoopFrame> runLoopFrame;
+    ViewRect size {};
+};
+
+} // namespace vst3host

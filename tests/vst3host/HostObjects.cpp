@@ -1,0 +1,167 @@
+#include "Vst3Host.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vst3host
+{
+
+//==============================================================================
+tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numBytesRead)
+{
+    if (numBytes < 0 || (numBytes > 0 && buffer == nullptr))
+        return kInvalidArgument;
+
+    const auto available = std::max<int64> (0, static_cast<int64> (bytes.size()) - position);
+    const auto count = static_cast<int32> (std::min<int64> (numBytes, available));
+
+    if (count > 0)
+        std::memcpy (buffer, bytes.data() + position, static_cast<size_t> (count));
+
+    position += count;
+
+    if (numBytesRead != nullptr)
+        *numBytesRead = count;
+
+    return kResultOk;
+}
+
+tresult PLUGIN_API MemoryStream::write (void* buffer, int32 numBytes, int32* numBytesWritten)
+{
+    if (numBytes < 0 || (numBytes > 0 && buffer == nullptr))
+        return kInvalidArgument;
+
+    const auto end = static_cast<size_t> (position + numBytes);
+
+    if (end > bytes.size())
+        bytes.resize (end);
+
+    if (numBytes > 0)
+        std::memcpy (bytes.data() + position, buffer, static_cast<size_t> (numBytes));
+
+    position += numBytes;
+
+    if (numBytesWritten != nullptr)
+        *numBytesWritten = numBytes;
+
+    return kResultOk;
+}
+
+tresult PLUGIN_API MemoryStream::seek (int64 pos, int32 mode, int64* result)
+{
+    int64 target = pos;
+
+    if (mode == kIBSeekCur)
+        target = position + pos;
+    else if (mode == kIBSeekEnd)
+        target = static_cast<int64> (bytes.size()) + pos;
+
+    if (target < 0)
+        return kInvalidArgument;
+
+    position = target;
+
+    if (result != nullptr)
+        *result = position;
+
+    return kResultOk;
+}
+
+tresult PLUGIN_API MemoryStream::tell (int64* pos)
+{
+    if (pos == nullptr)
+        return kInvalidArgument;
+
+    *pos = position;
+    return kResultOk;
+}
+
+//==============================================================================
+class ParameterChanges::Queue final : public U::Implements<U::Directly<Vst::IParamValueQueue>>
+{
+public:
+    explicit Queue (Vst::ParamID idIn) : id (idIn) {}
+
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return static_cast<int32> (points.size()); }
+
+    tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= getPointCount())
+            return kInvalidArgument;
+
+        sampleOffset = points[static_cast<size_t> (index)].first;
+        value = points[static_cast<size_t> (index)].second;
+        return kResultOk;
+    }
+
+    tresult PLUGIN_API addPoint (int32 sampleOffset, Vst::ParamValue value, int32& index) override
+    {
+        index = getPointCount();
+        points.emplace_back (sampleOffset, value);
+        return kResultOk;
+    }
+
+    Vst::ParamID id;
+    std::vector<std::pair<int32, Vst::ParamValue>> points;
+};
+
+void ParameterChanges::add (Vst::ParamID id, int32 sampleOffset, Vst::ParamValue normalised)
+{
+    int32 index = 0;
+    int32 pointIndex = 0;
+
+    if (auto* queue = addParameterData (id, index))
+        queue->addPoint (sampleOffset, normalised, pointIndex);
+}
+
+Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData (int32 index)
+{
+    if (index < 0 || index >= getParameterCount())
+        return nullptr;
+
+    return queues[static_cast<size_t> (index)].get();
+}
+
+Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData (const Vst::ParamID& id, int32& index)
+{
+    for (size_t i = 0; i < queues.size(); ++i)
+    {
+        if (queues[i]->id == id)
+        {
+            index = static_cast<int32> (i);
+            return queues[i].get();
+        }
+    }
+
+    queues.push_back (owned (new Queue (id)));
+    index = static_cast<int32> (queues.size() - 1);
+    return queues.back().get();
+}
+
+//==============================================================================
+tresult PLUGIN_API ComponentHandler::beginEdit (Vst::ParamID id)
+{
+    edits.push_back ({ 'b', id, 0.0 });
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::performEdit (Vst::ParamID id, Vst::ParamValue valueNormalized)
+{
+    edits.push_back ({ 'p', id, valueNormalized });
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::endEdit (Vst::ParamID id)
+{
+    edits.push_back ({ 'e', id, 0.0 });
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::restartComponent (int32 flags)
+{
+    restartFlags.push_back (flags);
+    return kResultOk;
+}
+
+} // namespace vst3host

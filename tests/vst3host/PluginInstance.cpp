@@ -1,0 +1,283 @@
+#include "Vst3Host.h"
+
+#include "pluginterfaces/vst/vstspeaker.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vst3host
+{
+
+namespace
+{
+    Vst::SpeakerArrangement arrangementFor (int channels)
+    {
+        switch (channels)
+        {
+            case 0:  return Vst::SpeakerArr::kEmpty;
+            case 1:  return Vst::SpeakerArr::kMono;
+            case 2:  return Vst::SpeakerArr::kStereo;
+            case 3:  return Vst::SpeakerArr::k30Cine;
+            case 6:  return Vst::SpeakerArr::k51;
+            default: return Vst::SpeakerArr::kEmpty;
+        }
+    }
+
+    template <typename Interface>
+    IPtr<Interface> queryInterface (FUnknown* object)
+    {
+        Interface* result = nullptr;
+
+        if (object != nullptr && object->queryInterface (Interface::iid, reinterpret_cast<void**> (&result)) == kResultOk)
+            return owned (result);
+
+        return nullptr;
+    }
+}
+
+//==============================================================================
+PluginInstance::PluginInstance (const Module& module, Vst::IHostApplication& hostContext)
+{
+    auto factory = module.createFactory();
+
+    if (factory == nullptr)
+        return;
+
+    PClassInfo info {};
+    TUID componentId {}, controllerId {};
+    bool haveComponent = false, haveController = false;
+
+    for (int32 i = 0; i < factory->countClasses(); ++i)
+    {
+        if (factory->getClassInfo (i, &info) != kResultOk)
+            continue;
+
+        if (std::strcmp (info.category, kVstAudioEffectClass) == 0 && ! haveComponent)
+        {
+            std::memcpy (componentId, info.cid, sizeof (TUID));
+            haveComponent = true;
+        }
+        else if (std::strcmp (info.category, kVstComponentControllerClass) == 0 && ! haveController)
+        {
+            std::memcpy (controllerId, info.cid, sizeof (TUID));
+            haveController = true;
+        }
+    }
+
+    if (! haveComponent)
+        return;
+
+    Vst::IComponent* rawComponent = nullptr;
+
+    if (factory->createInstance (componentId, Vst::IComponent::iid, reinterpret_cast<void**> (&rawComponent)) != kResultOk)
+        return;
+
+    component = owned (rawComponent);
+
+    if (component->initialize (&hostContext) != kResultOk)
+    {
+        component = nullptr;
+        return;
+    }
+
+    processor = queryInterface<Vst::IAudioProcessor> (component.get());
+
+    // A host asks the component which controller belongs to it.
+    TUID namedController {};
+
+    if (component->getControllerClassId (namedController) == kResultOk)
+        std::memcpy (controllerId, namedController, sizeof (TUID));
+
+    Vst::IEditController* rawController = nullptr;
+
+    if (factory->createInstance (controllerId, Vst::IEditController::iid, reinterpret_cast<void**> (&rawController)) != kResultOk)
+        return;
+
+    controller = owned (rawController);
+    controller->initialize (&hostContext);
+
+    handler = owned (new ComponentHandler());
+    controller->setComponentHandler (handler.get());
+
+    componentConnection = queryInterface<Vst::IConnectionPoint> (component.get());
+    controllerConnection = queryInterface<Vst::IConnectionPoint> (controller.get());
+
+    if (componentConnection != nullptr && controllerConnection != nullptr)
+    {
+        componentConnection->connect (controllerConnection.get());
+        controllerConnection->connect (componentConnection.get());
+    }
+
+    // The controller learns the component's current state, as at load time.
+    MemoryStream state;
+
+    if (component->getState (&state) == kResultOk)
+    {
+        state.position = 0;
+        controller->setComponentState (&state);
+    }
+}
+
+PluginInstance::~PluginInstance()
+{
+    stop();
+
+    if (componentConnection != nullptr && controllerConnection != nullptr)
+    {
+        componentConnection->disconnect (controllerConnection.get());
+        controllerConnection->disconnect (componentConnection.get());
+    }
+
+    componentConnection = nullptr;
+    controllerConnection = nullptr;
+
+    if (controller != nullptr)
+    {
+        controller->setComponentHandler (nullptr);
+        controller->terminate();
+    }
+
+    if (component != nullptr)
+        component->terminate();
+
+    controller = nullptr;
+    processor = nullptr;
+    component = nullptr;
+    handler = nullptr;
+}
+
+bool PluginInstance::prepare (double sampleRate, int maxBlockSize, Layout layout)
+{
+    if (! isValid())
+        return false;
+
+    stop();
+
+    Vst::SpeakerArrangement inputs[] { arrangementFor (layout.mainChannels), arrangementFor (layout.sidechainChannels) };
+    Vst::SpeakerArrangement outputs[] { arrangementFor (layout.mainChannels) };
+
+    if (processor->setBusArrangements (inputs, 2, outputs, 1) != kResultTrue)
+        return false;
+
+    component->activateBus (Vst::kAudio, Vst::kInput, 1, layout.sidechainActive);
+
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate };
+
+    if (processor->setupProcessing (setup) != kResultOk)
+        return false;
+
+    component->setActive (true);
+    processor->setProcessing (true);
+
+    currentLayout = layout;
+    currentSampleRate = sampleRate;
+    samplesProcessed = 0;
+    active = true;
+    return true;
+}
+
+void PluginInstance::stop()
+{
+    if (! active)
+        return;
+
+    processor->setProcessing (false);
+    component->setActive (false);
+    active = false;
+}
+
+tresult PluginInstance::process (std::vector<std::vector<float>>& mainChannels,
+                                 std::vector<std::vector<float>>* sidechainChannels,
+                                 int numSamples,
+                                 const Transport& transport,
+                                 ParameterChanges* changes,
+                                 std::vector<std::vector<float>>* outputChannels)
+{
+    // Pointer tables live on the stack so that the host itself allocates nothing per block.
+    float* mainPointers[8] {};
+    float* sidePointers[8] {};
+    float* outPointers[8] {};
+
+    for (size_t c = 0; c < mainChannels.size() && c < 8; ++c)
+    {
+        mainPointers[c] = mainChannels[c].data();
+        outPointers[c] = outputChannels != nullptr ? (*outputChannels)[c].data() : mainChannels[c].data();
+    }
+
+    if (sidechainChannels != nullptr)
+        for (size_t c = 0; c < sidechainChannels->size() && c < 8; ++c)
+            sidePointers[c] = (*sidechainChannels)[c].data();
+
+    Vst::AudioBusBuffers inputs[2] {};
+    inputs[0].numChannels = currentLayout.mainChannels;
+    inputs[0].channelBuffers32 = mainPointers;
+    inputs[1].numChannels = currentLayout.sidechainChannels;
+    inputs[1].channelBuffers32 = sidePointers;
+
+    Vst::AudioBusBuffers outputs[1] {};
+    outputs[0].numChannels = currentLayout.mainChannels;
+    outputs[0].channelBuffers32 = outPointers;
+
+    Vst::ProcessContext context {};
+    context.sampleRate = currentSampleRate;
+    context.projectTimeSamples = samplesProcessed;
+    context.tempo = transport.tempo;
+    context.projectTimeMusic = transport.ppqPosition;
+    context.timeSigNumerator = 4;
+    context.timeSigDenominator = 4;
+    context.state = Vst::ProcessContext::kTimeSigValid
+                  | (transport.playing ? Vst::ProcessContext::kPlaying : 0u)
+                  | (transport.tempoValid ? Vst::ProcessContext::kTempoValid : 0u)
+                  | (transport.positionValid ? Vst::ProcessContext::kProjectTimeMusicValid : 0u);
+
+    Vst::ProcessData data {};
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = 2;
+    data.numOutputs = 1;
+    data.inputs = inputs;
+    data.outputs = outputs;
+    data.inputParameterChanges = changes;
+    data.processContext = transport.hasContext ? &context : nullptr;
+
+    const auto result = processor->process (data);
+    samplesProcessed += numSamples;
+    return result;
+}
+
+std::vector<uint8_t> PluginInstance::saveComponentState()
+{
+    MemoryStream stream;
+
+    if (component->getState (&stream) != kResultOk)
+        return {};
+
+    return stream.bytes;
+}
+
+tresult PluginInstance::restoreComponentState (const std::vector<uint8_t>& bytes)
+{
+    MemoryStream forComponent (bytes);
+    const auto result = component->setState (&forComponent);
+
+    // As hosts do: the controller follows the component's state.
+    MemoryStream forController (bytes);
+    controller->setComponentState (&forController);
+    return result;
+}
+
+Vst::ParamID PluginInstance::findParameter (const std::string& title)
+{
+    for (int32 i = 0; i < controller->getParameterCount(); ++i)
+    {
+        Vst::ParameterInfo info {};
+
+        if (controller->getParameterInfo (i, info) == kResultOk && toUtf8 (info.title) == title)
+            return info.id;
+    }
+
+    return Vst::kNoParamId;
+}
+
+} // namespace vst3host

@@ -1,0 +1,171 @@
+#pragma once
+
+// A small VST3 host: loads a module the way a Linux DAW does, creates the
+// component and controller, connects them, and drives processing and state.
+
+#include "pluginterfaces/base/funknownimpl.h"
+#include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vst3host
+{
+using namespace Steinberg;
+
+//==============================================================================
+/** A loaded module: dlopen, ModuleEntry on load, ModuleExit and dlclose on release. */
+class Module
+{
+public:
+    static std::unique_ptr<Module> load (const std::string& path, std::string& error);
+    ~Module();
+
+    /** A new factory object from the exported GetPluginFactory. */
+    IPtr<IPluginFactory> createFactory() const;
+
+    bool exports (const char* symbolName) const;
+
+private:
+    Module() = default;
+    void* handle = nullptr;
+    using GetFactoryFn = IPluginFactory* (*)();
+    GetFactoryFn getFactory = nullptr;
+};
+
+/** The path of the built module's shared object, from TOVIDRELL_MODULE or the build. */
+std::string defaultModulePath();
+
+std::string uidToText (const TUID uid);
+std::string toUtf8 (const Vst::TChar* text);
+
+//==============================================================================
+/** An in-memory IBStream, the kind hosts hand to getState and setState. */
+class MemoryStream final : public U::Implements<U::Directly<IBStream>>
+{
+public:
+    MemoryStream() = default;
+    explicit MemoryStream (std::vector<uint8_t> initial) : bytes (std::move (initial)) {}
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override;
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override;
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override;
+    tresult PLUGIN_API tell (int64* pos) override;
+
+    std::vector<uint8_t> bytes;
+    int64 position = 0;
+};
+
+//==============================================================================
+/** Parameter changes for one block: one point per parameter at a sample offset. */
+class ParameterChanges final : public U::Implements<U::Directly<Vst::IParameterChanges>>
+{
+public:
+    void add (Vst::ParamID id, int32 sampleOffset, Vst::ParamValue normalised);
+    void clear() { queues.clear(); }
+
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32> (queues.size()); }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override;
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override;
+
+private:
+    class Queue;
+    std::vector<IPtr<Queue>> queues;
+};
+
+//==============================================================================
+/** Records what the controller tells the host about edits. */
+class ComponentHandler final : public U::Implements<U::Directly<Vst::IComponentHandler>>
+{
+public:
+    struct Edit
+    {
+        char kind; // 'b'egin, 'p'erform, 'e'nd
+        Vst::ParamID id;
+        Vst::ParamValue value;
+    };
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID id) override;
+    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue valueNormalized) override;
+    tresult PLUGIN_API endEdit (Vst::ParamID id) override;
+    tresult PLUGIN_API restartComponent (int32 flags) override;
+
+    std::vector<Edit> edits;
+    std::vector<int32> restartFlags;
+};
+
+//==============================================================================
+/** What one process call is told about the transport. */
+struct Transport
+{
+    bool hasContext = true;
+    bool playing = true;
+    bool tempoValid = true;
+    bool positionValid = true;
+    double tempo = 120.0;
+    double ppqPosition = 0.0;
+};
+
+/** The bus arrangement a host asks for: main in and out, and the sidechain. */
+struct Layout
+{
+    int mainChannels = 2;
+    int sidechainChannels = 2;
+    bool sidechainActive = false;
+};
+
+//==============================================================================
+/** One plug-in instance as a DAW holds it: component, processor, controller. */
+class PluginInstance
+{
+public:
+    PluginInstance (const Module& module, Vst::IHostApplication& hostContext);
+    ~PluginInstance();
+
+    bool isValid() const { return component != nullptr && processor != nullptr && controller != nullptr; }
+
+    /** Bus arrangements, activation, setupProcessing, setActive and setProcessing. */
+    bool prepare (double sampleRate, int maxBlockSize, Layout layout = {});
+    void stop();
+
+    /** Processes in place: channels[bus 0 ..., sidechain ...]; output replaces the main channels. */
+    tresult process (std::vector<std::vector<float>>& mainChannels,
+                     std::vector<std::vector<float>>* sidechainChannels,
+                     int numSamples,
+                     const Transport& transport,
+                     ParameterChanges* changes = nullptr,
+                     std::vector<std::vector<float>>* outputChannels = nullptr);
+
+    std::vector<uint8_t> saveComponentState();
+    tresult restoreComponentState (const std::vector<uint8_t>& bytes);
+
+    Vst::ParamID findParameter (const std::string& title);
+
+    IPtr<Vst::IComponent> component;
+    IPtr<Vst::IAudioProcessor> processor;
+    IPtr<Vst::IEditController> controller;
+    IPtr<ComponentHandler> handler;
+
+private:
+    IPtr<Vst::IConnectionPoint> componentConnection, controllerConnection;
+    Layout currentLayout;
+    double currentSampleRate = 44100.0;
+    int64 samplesProcessed = 0;
+    bool active = false;
+};
+
+//==============================================================================
+/** Writes 32-bit float WAV files. */
+bool writeWavFile (const std::string& path, const std::vector<std::vector<float>>& channels, double sampleRate);
+
+} // namespace vst3host
