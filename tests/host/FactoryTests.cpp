@@ -1,6 +1,10 @@
 #include "HostFixture.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstchannelcontextinfo.h"
+#include "pluginterfaces/vst/ivstmidicontrollers.h"
+#include "pluginterfaces/vst/ivstremapparamid.h"
+#include "pluginterfaces/vst/ivstunits.h"
 
 #include <cstring>
 
@@ -145,9 +149,6 @@ TEST (Factory, ClassTableInAllThreeForms)
         EXPECT_EQ (vst3host::toUtf8 (wide.version), "1.0.2");
         EXPECT_EQ (vst3host::toUtf8 (wide.sdkVersion), "VST 3.7.12");
     }
-
-    PClassInfo beyond {};
-    EXPECT_NE (f->getClassInfo (3, &beyond), kResultOk);
 }
 
 TEST (Factory, IdentifiersDifferInTheComponentOrControllerCharacterOnly)

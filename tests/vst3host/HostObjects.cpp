@@ -127,7 +127,7 @@ Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData (const Vst:
 {
     for (size_t i = 0; i < queues.size(); ++i)
     {
-        if (queues[i]->id == id)
+        if (queues[i]->getParameterId() == id)
         {
             index = static_cast<int32> (i);
             return queues[i].get();

@@ -159,6 +159,9 @@ bool PluginInstance::prepare (double sampleRate, int maxBlockSize, Layout layout
     if (processor->setBusArrangements (inputs, 2, outputs, 1) != kResultTrue)
         return false;
 
+    // Hosts switch on the buses they feed; the sidechain only when routed.
+    component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+    component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
     component->activateBus (Vst::kAudio, Vst::kInput, 1, layout.sidechainActive);
 
     Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlockSize, sampleRate };

@@ -80,7 +80,7 @@ public:
 
 private:
     class Queue;
-    std::vector<IPtr<Queue>> queues;
+    std::vector<IPtr<Vst::IParamValueQueue>> queues;
 };
 
 //==============================================================================

@@ -80,7 +80,7 @@ std::string defaultModulePath()
 std::string uidToText (const TUID uid)
 {
     char text[40];
-    FUID (uid).toRegistryString (text);
+    FUID::fromTUID (uid).toRegistryString (text);
     return text;
 }
 

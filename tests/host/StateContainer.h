@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hosttest
+{
+
+/** The stored state, taken apart: the VST2-compatible container around the
+    processor's blob and the framework's private trailer. */
+struct StoredState
+{
+    bool bypassed = false;
+    uint32_t wrapperVersion = 0;
+    uint32_t uniqueId = 0;
+    uint32_t pluginVersion = 0;
+    uint32_t numPrograms = 0;
+    std::vector<uint8_t> chunk;
+};
+
+inline uint32_t bigEndian32 (const uint8_t* p)
+{
+    return (uint32_t (p[0]) << 24) | (uint32_t (p[1]) << 16) | (uint32_t (p[2]) << 8) | uint32_t (p[3]);
+}
+
+inline uint64_t littleEndian64 (const uint8_t* p)
+{
+    uint64_t v = 0;
+
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+
+    return v;
+}
+
+inline std::optional<StoredState> parseStoredState (const std::vector<uint8_t>& bytes)
+{
+    // "VstW", size 8, version, bypass; then "CcnK", size, "FBCh", bank version,
+    // id, plug-in version, program count, current program, 124 reserved, chunk size.
+    constexpr size_t header = 16 + 8 + 152;
+
+    if (bytes.size() < header || std::memcmp (bytes.data(), "VstW", 4) != 0 || std::memcmp (bytes.data() + 16, "CcnK", 4) != 0
+        || std::memcmp (bytes.data() + 24, "FBCh", 4) != 0)
+        return std::nullopt;
+
+    StoredState s;
+    s.wrapperVersion = bigEndian32 (bytes.data() + 8);
+    s.bypassed = bigEndian32 (bytes.data() + 12) != 0;
+    s.uniqueId = bigEndian32 (bytes.data() + 32);
+    s.pluginVersion = bigEndian32 (bytes.data() + 36);
+    s.numPrograms = bigEndian32 (bytes.data() + 40);
+    const auto chunkSize = bigEndian32 (bytes.data() + header - 4);
+
+    if (bytes.size() != header + chunkSize || bigEndian32 (bytes.data() + 20) != bytes.size() - 24)
+        return std::nullopt;
+
+    s.chunk.assign (bytes.begin() + header, bytes.end());
+    return s;
+}
+
+/** The processor's own bytes: magic, text length, XML text, a zero byte. */
+inline std::vector<uint8_t> makeBlob (const std::string& xml, int32_t lengthField)
+{
+    std::vector<uint8_t> blob { 'V', 'C', '2', '!' };
+
+    for (int i = 0; i < 4; ++i)
+        blob.push_back (static_cast<uint8_t> (static_cast<uint32_t> (lengthField) >> (8 * i)));
+
+    blob.insert (blob.end(), xml.begin(), xml.end());
+    blob.push_back (0);
+    return blob;
+}
+
+inline std::vector<uint8_t> makeBlob (const std::string& xml)
+{
+    return makeBlob (xml, static_cast<int32_t> (xml.size() + 1));
+}
+
+inline std::string stateXml (const std::string& root, const std::string& param)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + param + "</" + root + ">";
+}
+
+} // namespace hosttest
