@@ -1,0 +1,18 @@
+#pragma once
+
+#include <atomic>
+
+/** Counts heap allocations, mutex locks and waits made by the calling thread
+    while armed. The test executable replaces the C library's entry points. */
+namespace AudioThreadSpy
+{
+    struct Counts
+    {
+        long allocations = 0;
+        long locks = 0;
+        long waits = 0;
+    };
+
+    void arm();
+    Counts disarm();
+}
