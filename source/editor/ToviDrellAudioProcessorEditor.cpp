@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-ToviDrellAudioProcessorEditor::ToviDrellAudioProcessorEditor (ToviDrellAudioProcessor& processor)
-    : AudioProcessorEditor (processor),
-      processorRef (processor)
+ToviDrellAudioProcessorEditor::ToviDrellAudioProcessorEditor (ToviDrellAudioProcessor& owner)
+    : AudioProcessorEditor (owner),
+      processorRef (owner)
 {
     flatLookAndFeel = std::make_unique<FlatLookAndFeel>();
     setLookAndFeel (flatLookAndFeel.get());

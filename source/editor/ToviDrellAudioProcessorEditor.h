@@ -10,7 +10,7 @@ class ToviDrellAudioProcessorEditor final : public juce::AudioProcessorEditor,
                                             private juce::Timer
 {
 public:
-    explicit ToviDrellAudioProcessorEditor (ToviDrellAudioProcessor& processor);
+    explicit ToviDrellAudioProcessorEditor (ToviDrellAudioProcessor& owner);
     ~ToviDrellAudioProcessorEditor() override;
 
     //==============================================================================

@@ -60,6 +60,9 @@ public:
     RunLoopFrame& frame() { return *runLoopFrame; }
     IPlugView* getView() const { return view.get(); }
 
+    /** X requests that failed, counted instead of ending the process. */
+    static int xErrorCount();
+
     /** The window's pixels as 0xAARRGGBB, row by row. */
     std::vector<uint32_t> capture (int& width, int& height);
 

@@ -1,0 +1,15 @@
+// Defines the identifiers of the view and run-loop interfaces the editor host uses.
+#include "pluginterfaces/gui/iplugview.h"
+
+namespace Steinberg
+{
+    DEF_CLASS_IID (IPlugView)
+    DEF_CLASS_IID (IPlugFrame)
+
+    namespace Linux
+    {
+        DEF_CLASS_IID (IEventHandler)
+        DEF_CLASS_IID (ITimerHandler)
+        DEF_CLASS_IID (IRunLoop)
+    }
+}
