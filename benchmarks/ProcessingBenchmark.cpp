@@ -6,34 +6,20 @@
 #include "processor/DuckEnvelope.h"
 #include "processor/ToviDrellAudioProcessor.h"
 
-#include <benchmark/benchmark.h>
+#include "RatioReporter.h"
+#include "TestPlayHead.h"
 
 #include <cmath>
-#include <map>
 
 namespace
 {
     constexpr int frames = 512;
     constexpr double sampleRate = 48000.0;
 
-    struct MovingPlayHead final : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (120.0);
-            info.setPpqPosition (ppq);
-            info.setIsPlaying (true);
-            return info;
-        }
-
-        double ppq = 0.0;
-    };
-
     void processorBlock (benchmark::State& state)
     {
         ToviDrellAudioProcessor processor;
-        MovingPlayHead head;
+        TestPlayHead head;
         processor.setPlayHead (&head);
         processor.prepareToPlay (sampleRate, frames);
         juce::AudioBuffer<float> buffer (2, frames);
@@ -152,37 +138,6 @@ namespace
 
         state.SetItemsProcessed (state.iterations() * frames);
     }
-
-    /** Prints the figures that matter: time per frame and the two ratios. */
-    class RatioReporter final : public benchmark::ConsoleReporter
-    {
-    public:
-        void ReportRuns (const std::vector<Run>& runs) override
-        {
-            ConsoleReporter::ReportRuns (runs);
-
-            for (const auto& run : runs)
-                if (run.run_type == Run::RT_Iteration && ! run.error_occurred)
-                    nsPerBlock[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-
-        void Finalize() override
-        {
-            ConsoleReporter::Finalize();
-            const auto perFrame = [&] (const std::string& name) { return nsPerBlock[name] / frames; };
-            const auto plugin = perFrame ("processBlock");
-            const auto secondsPerBlock = frames / sampleRate;
-
-            std::printf ("\nns per stereo frame: processBlock %.2f, through the module %.2f, multiply %.2f, minimal loop %.2f\n",
-                         plugin, perFrame ("moduleProcess"), perFrame ("multiplyBaseline"), perFrame ("minimalLoopBaseline"));
-            std::printf ("processBlock / minimal loop: %.2f (goal at most 1.3)\n", plugin / perFrame ("minimalLoopBaseline"));
-            std::printf ("processBlock / multiply:     %.2f\n", plugin / perFrame ("multiplyBaseline"));
-            std::printf ("faster than real time:       %.0fx (goal at least 1000x)\n", secondsPerBlock * 1.0e9 / nsPerBlock["processBlock"]);
-        }
-
-    private:
-        std::map<std::string, double> nsPerBlock;
-    };
 }
 
 int main (int argc, char** argv)
@@ -193,7 +148,17 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("processBlock", processorBlock);
     benchmark::RegisterBenchmark ("moduleProcess", moduleBlock);
     benchmark::Initialize (&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter ([] (std::map<std::string, double>& ns)
+    {
+        const auto perFrame = [&] (const char* name) { return ns[name] / frames; };
+        const auto plugin = perFrame ("processBlock");
+
+        std::printf ("\nns per stereo frame: processBlock %.2f, through the module %.2f, multiply %.2f, minimal loop %.2f\n",
+                     plugin, perFrame ("moduleProcess"), perFrame ("multiplyBaseline"), perFrame ("minimalLoopBaseline"));
+        std::printf ("processBlock / minimal loop: %.2f (goal at most 1.3)\n", plugin / perFrame ("minimalLoopBaseline"));
+        std::printf ("processBlock / multiply:     %.2f\n", plugin / perFrame ("multiplyBaseline"));
+        std::printf ("faster than real time:       %.0fx (goal at least 1000x)\n", (frames / sampleRate) * 1.0e9 / ns["processBlock"]);
+    });
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
     return 0;

@@ -97,6 +97,32 @@ namespace
         return result;
     }
 
+    Window topLevelNamed (Display* display, const std::string& title)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count);
+
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+        {
+            char* name = nullptr;
+
+            if (XFetchName (display, children[i], &name) && name != nullptr)
+            {
+                if (title == name)
+                    found = children[i];
+
+                XFree (name);
+            }
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found;
+    }
+
     void sendButton (Display* display, Window w, int type, int x, int y)
     {
         XEvent e {};
@@ -218,29 +244,7 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
 
         // Dragging the knob upwards raises Mix as the host sees it, inside one gesture.
         plugin->handler->edits.clear();
-        Window pluginWindow = 0;
-        {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            XQueryTree (x11.display, DefaultRootWindow (x11.display), &root, &parent, &children, &count);
-
-            for (unsigned int i = 0; i < count && pluginWindow == 0; ++i)
-            {
-                char* name = nullptr;
-
-                if (XFetchName (x11.display, children[i], &name) && name != nullptr)
-                {
-                    if (std::string (name) == "ToviDrell host")
-                        pluginWindow = childOf (x11.display, children[i]);
-
-                    XFree (name);
-                }
-            }
-
-            if (children != nullptr)
-                XFree (children);
-        }
-
+        const auto pluginWindow = childOf (x11.display, topLevelNamed (x11.display, "ToviDrell host"));
         ASSERT_NE (pluginWindow, 0u);
         sendButton (x11.display, pluginWindow, ButtonPress, 111, 129);
         window.frame().runFor (50ms);

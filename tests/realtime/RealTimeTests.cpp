@@ -1,4 +1,5 @@
 #include "AudioThreadSpy.h"
+#include "TestPlayHead.h"
 #include "Vst3Host.h"
 #include "processor/ToviDrellAudioProcessor.h"
 
@@ -98,27 +99,8 @@ TEST (RealTime, TheModuleProcessesWithoutAllocatingOrWaiting)
 
 TEST (RealTime, TheProcessorItselfTakesNoLockAndAllocatesNothing)
 {
-    struct Head final : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setIsPlaying (transport.playing);
-
-            if (transport.tempoValid)
-                info.setBpm (transport.tempo);
-
-            if (transport.positionValid)
-                info.setPpqPosition (transport.ppqPosition);
-
-            return info;
-        }
-
-        vst3host::Transport transport;
-    };
-
     ToviDrellAudioProcessor processor;
-    Head head;
+    TestPlayHead head;
     processor.setPlayHead (&head);
     processor.prepareToPlay (48000.0, 512);
 
@@ -131,7 +113,11 @@ TEST (RealTime, TheProcessorItselfTakesNoLockAndAllocatesNothing)
 
     for (const auto& s : story)
     {
-        head.transport = s.transport;
+        head.bpm = s.transport.tempo;
+        head.ppq = s.transport.ppqPosition;
+        head.playing = s.transport.playing;
+        head.hasTempo = s.transport.tempoValid;
+        head.hasPosition = s.transport.positionValid;
 
         if (s.changeMix)
             mix->setValue (0.3f);

@@ -1,24 +1,7 @@
+#include "TestPlayHead.h"
 #include "processor/ToviDrellAudioProcessor.h"
 
 #include <gtest/gtest.h>
-
-namespace
-{
-    struct FixedPlayHead final : juce::AudioPlayHead
-    {
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setBpm (120.0);
-            info.setPpqPosition (ppq);
-            info.setIsPlaying (playing);
-            return info;
-        }
-
-        double ppq = 0.0;
-        bool playing = true;
-    };
-}
 
 // What only the editor can see through the module: the published values and
 // the channels the host never reads back.
@@ -54,7 +37,7 @@ TEST (Processor, AnswersHostQuestionsWithConstants)
 TEST (Processor, PublishesTheLargestReductionAndThePhase)
 {
     ToviDrellAudioProcessor p;
-    FixedPlayHead head;
+    TestPlayHead head;
     p.setPlayHead (&head);
     p.prepareToPlay (48000.0, 512);
 
@@ -85,7 +68,7 @@ TEST (Processor, PublishesTheLargestReductionAndThePhase)
 TEST (Processor, RestsAtPhaseOneWithTheTransportStopped)
 {
     ToviDrellAudioProcessor p;
-    FixedPlayHead head;
+    TestPlayHead head;
     head.playing = false;
     p.setPlayHead (&head);
     p.prepareToPlay (48000.0, 512);
@@ -116,7 +99,7 @@ TEST (Processor, SilencesChannelsBeyondTheOutputs)
         layout.outputBuses.add (set (c.mainChannels));
         ASSERT_TRUE (p.setBusesLayout (layout));
 
-        FixedPlayHead head;
+        TestPlayHead head;
         p.setPlayHead (&head);
         p.prepareToPlay (48000.0, 512);
 
