@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 // What only the editor can see through the module: the published values and
 // the channels the host never reads back.
 TEST (Processor, AnswersHostQuestionsWithConstants)
@@ -142,5 +145,44 @@ TEST (Processor, RefusesLayoutsItCannotServe)
         layout.inputBuses.add (c.in, c.side);
         layout.outputBuses.add (c.out);
         EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.ok) << c.in.getDescription() << " / " << c.side.getDescription();
+    }
+}
+
+TEST (Processor, AnUnusableSampleRateRunsAtTheDefaultRate)
+{
+    const double rates[] { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() };
+
+    ToviDrellAudioProcessor reference;
+    TestPlayHead head;
+    reference.setPlayHead (&head);
+    reference.prepareToPlay (44100.0, 512);
+    juce::AudioBuffer<float> expected (2, 512);
+    juce::MidiBuffer midi;
+    expected.clear();
+
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (expected.getWritePointer (ch), 1.0f, 512);
+
+    reference.processBlock (expected, midi);
+
+    for (auto rate : rates)
+    {
+        SCOPED_TRACE (rate);
+        ToviDrellAudioProcessor p;
+        p.setPlayHead (&head);
+        p.prepareToPlay (rate, 512);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 512);
+
+        p.processBlock (buffer, midi);
+
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (buffer.getSample (0, i), expected.getSample (0, i)) << i;
+
+        EXPECT_TRUE (std::isfinite (p.displayGainReduction.load()));
+        EXPECT_TRUE (std::isfinite (p.displayPhase.load()));
     }
 }
