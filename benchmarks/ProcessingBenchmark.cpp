@@ -115,7 +115,7 @@ namespace
 
                 const auto newTarget = std::clamp (1.0f - duckEnvelopeShape (phase), 0.0f, 1.0f);
 
-                if (newTarget != target)
+                if (! juce::approximatelyEqual (newTarget, target))
                 {
                     target = newTarget;
                     countdown = rampLength;

@@ -43,8 +43,47 @@ namespace
         return littleEndian64 (bytes.data() + bytes.size() - 23) > bytes.size() - 31 || bytes.size() < 31;
     }
 
-    bool reachesABrokenTrailer (const std::vector<uint8_t>& stream)
+    /** True when the bytes start like a VST2-compatible container but are cut short, or claim
+        a chunk or program count larger than the stream. The VST3 SDK's reader in JUCE 8.0.6
+        takes a short read for a whole one and sizes its buffers from those fields before
+        reading (up to 4 GB, or a failed allocation inside a noexcept function), so those
+        cases are counted, not sent. */
+    bool containerClaimsMoreThanItHolds (const std::vector<uint8_t>& bytes)
     {
+        const auto startsWith = [&] (size_t offset, const char* tag)
+        {
+            return bytes.size() >= offset + 4 && std::memcmp (bytes.data() + offset, tag, 4) == 0;
+        };
+
+        if (! startsWith (0, "VstW") && ! startsWith (0, "CcnK"))
+            return false;
+
+        const size_t at = startsWith (0, "VstW") ? 16 : 0;
+
+        if (bytes.size() < at + 28)
+            return true;
+
+        if (! startsWith (at, "CcnK"))
+            return false;
+
+        const auto bankVersion = static_cast<int32_t> (bigEndian32 (bytes.data() + at + 12));
+        const auto numPrograms = static_cast<int32_t> (bigEndian32 (bytes.data() + at + 24));
+        const auto headerEnd = at + 28 + (bankVersion >= 1 ? 128 : 0);
+
+        if (startsWith (at + 8, "FxBk"))
+            return bytes.size() < headerEnd || (numPrograms > 0 && static_cast<size_t> (numPrograms) * 56 > bytes.size() - headerEnd);
+
+        if (startsWith (at + 8, "FBCh"))
+            return bytes.size() < headerEnd + 4 || bigEndian32 (bytes.data() + headerEnd) > bytes.size() - headerEnd - 4;
+
+        return false;
+    }
+
+    bool reachesAFrameworkFault (const std::vector<uint8_t>& stream)
+    {
+        if (containerClaimsMoreThanItHolds (stream))
+            return true;
+
         if (endsWithBrokenTrailer (stream))
             return true;
 
@@ -74,9 +113,9 @@ TEST (Robustness, MutatedStateBytesNeverHurt)
     std::mt19937 random (20261215);
     std::uniform_int_distribution<int> byteValue (0, 255);
     Transport transport;
-    int sent = 0, brokenTrailers = 0;
+    int sent = 0, notSent = 0;
 
-    for (int round = 0; round < 3000; ++round)
+    for (int round = 0; round < 6000; ++round)
     {
         auto bytes = *seeds[round % 2];
 
@@ -112,9 +151,9 @@ TEST (Robustness, MutatedStateBytesNeverHurt)
                 break;
         }
 
-        if (reachesABrokenTrailer (bytes))
+        if (reachesAFrameworkFault (bytes))
         {
-            ++brokenTrailers;
+            ++notSent;
             continue;
         }
 
@@ -127,8 +166,8 @@ TEST (Robustness, MutatedStateBytesNeverHurt)
         transport.ppqPosition += 64.0 / 24000.0;
     }
 
-    EXPECT_GT (sent, 2500);
-    RecordProperty ("BrokenTrailersNotSent", brokenTrailers);
+    EXPECT_GT (sent, 4500);
+    RecordProperty ("FrameworkFaultsNotSent", notSent);
 }
 
 TEST (Robustness, ParameterValuesAtAndBeyondTheirLimits)
