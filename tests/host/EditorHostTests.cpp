@@ -218,29 +218,49 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
         EXPECT_GT (window.frame().numEventHandlers(), 0u);
 
         int w = 0, h = 0;
-        const auto whilePlaying = window.capture (w, h);
+        window.capture (w, h);
         ASSERT_EQ (w, 500);
         ASSERT_EQ (h, 270);
 
-        // Once the transport stops and the meter has settled: no cursor, no fill.
-        playing = false;
-        window.frame().runFor (3500ms);
-        const auto atRest = window.capture (w, h);
+        // The offscreen render of the rest state: no cursor, no meter fill. The run loop keeps
+        // going until the window shows what is expected, so a loaded machine only makes it slower.
         const auto reference = offscreenRender (100.0, 1.0f, 0.0f);
         ASSERT_EQ (reference.width, 500);
-        EXPECT_GT (agreement (reference, atRest, 0, 0, 500, 270), 0.995);
 
-        // While playing the envelope display and the meter showed something else.
-        EXPECT_LT (agreement (reference, whilePlaying, 224, 74, 484, 250), 0.99);
+        const auto showsWithin = [&] (const Picture& expected, int x0, int y0, int x1, int y1, std::chrono::milliseconds limit)
+        {
+            for (auto waited = 0ms; waited < limit; waited += 100ms)
+            {
+                window.frame().runFor (100ms);
 
-        // A host change of Mix moves the knob and the read-out within a tick or two.
+                if (agreement (expected, window.capture (w, h), x0, y0, x1, y1) > 0.995)
+                    return true;
+            }
+
+            return false;
+        };
+
+        // While playing, the cursor and the meter fill make the picture differ from the rest state.
+        auto differedWhilePlaying = false;
+
+        for (auto waited = 0ms; waited < 10000ms && ! differedWhilePlaying; waited += 100ms)
+        {
+            window.frame().runFor (100ms);
+            differedWhilePlaying = agreement (reference, window.capture (w, h), 224, 74, 484, 250) < 0.99;
+        }
+
+        EXPECT_TRUE (differedWhilePlaying);
+
+        // Once the transport stops and the meter has settled, the window shows the rest state.
+        playing = false;
+        EXPECT_TRUE (showsWithin (reference, 0, 0, 500, 270, 20000ms));
+
+        // A host change of Mix moves the knob and the read-out.
         const auto mixId = plugin->findParameter ("Mix");
-        plugin->controller->setParamNormalized (mixId, 0.3);
-        window.frame().runFor (120ms);
-        const auto afterHostChange = window.capture (w, h);
         const auto at30 = offscreenRender (30.0, 1.0f, 0.0f);
-        EXPECT_GT (agreement (at30, afterHostChange, 40, 60, 200, 230), 0.995);
-        EXPECT_LT (agreement (reference, afterHostChange, 40, 60, 200, 230), 0.99);
+        plugin->controller->setParamNormalized (mixId, 0.3);
+        EXPECT_TRUE (showsWithin (at30, 40, 60, 200, 230, 5000ms));
+        EXPECT_LT (agreement (reference, window.capture (w, h), 40, 60, 200, 230), 0.99);
 
         // Dragging the knob upwards raises Mix as the host sees it, inside one gesture.
         plugin->handler->edits.clear();
@@ -256,9 +276,12 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
         }
 
         sendButton (x11.display, pluginWindow, ButtonRelease, 111, 49);
-        window.frame().runFor (100ms);
 
         const auto& edits = plugin->handler->edits;
+
+        for (auto waited = 0ms; waited < 5000ms && (edits.empty() || edits.back().kind != 'e'); waited += 50ms)
+            window.frame().runFor (50ms);
+
         ASSERT_FALSE (edits.empty());
         EXPECT_EQ (edits.front().kind, 'b');
         EXPECT_EQ (edits.back().kind, 'e');

@@ -193,19 +193,14 @@ tresult PluginInstance::process (std::vector<std::vector<float>>& mainChannels,
                                  std::vector<std::vector<float>>* sidechainChannels,
                                  int numSamples,
                                  const Transport& transport,
-                                 ParameterChanges* changes,
-                                 std::vector<std::vector<float>>* outputChannels)
+                                 ParameterChanges* changes)
 {
     // Pointer tables live on the stack so that the host itself allocates nothing per block.
     float* mainPointers[8] {};
     float* sidePointers[8] {};
-    float* outPointers[8] {};
 
     for (size_t c = 0; c < mainChannels.size() && c < 8; ++c)
-    {
         mainPointers[c] = mainChannels[c].data();
-        outPointers[c] = outputChannels != nullptr ? (*outputChannels)[c].data() : mainChannels[c].data();
-    }
 
     if (sidechainChannels != nullptr)
         for (size_t c = 0; c < sidechainChannels->size() && c < 8; ++c)
@@ -219,7 +214,7 @@ tresult PluginInstance::process (std::vector<std::vector<float>>& mainChannels,
 
     Vst::AudioBusBuffers outputs[1] {};
     outputs[0].numChannels = currentLayout.mainChannels;
-    outputs[0].channelBuffers32 = outPointers;
+    outputs[0].channelBuffers32 = mainPointers;
 
     Vst::ProcessContext context {};
     context.sampleRate = currentSampleRate;

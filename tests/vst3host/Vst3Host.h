@@ -138,13 +138,12 @@ public:
     bool prepare (double sampleRate, int maxBlockSize, Layout layout = {});
     void stop();
 
-    /** Processes in place: channels[bus 0 ..., sidechain ...]; output replaces the main channels. */
+    /** One process call, in place: the output replaces the main channels. */
     tresult process (std::vector<std::vector<float>>& mainChannels,
                      std::vector<std::vector<float>>* sidechainChannels,
                      int numSamples,
                      const Transport& transport,
-                     ParameterChanges* changes = nullptr,
-                     std::vector<std::vector<float>>* outputChannels = nullptr);
+                     ParameterChanges* changes = nullptr);
 
     std::vector<uint8_t> saveComponentState();
     tresult restoreComponentState (const std::vector<uint8_t>& bytes);
