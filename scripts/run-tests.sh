@@ -30,7 +30,7 @@ echo "== Release build"
 ctest --test-dir build --output-on-failure -j 2
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIDRELL_SANITIZE=ON >/dev/null
-cmake --build build-sanitize --target host_tests unit_tests ToviDrell_VST3
+cmake --build build-sanitize --target host_tests unit_tests editor_host_tests ToviDrell_VST3
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build-sanitize --output-on-failure -j 2
