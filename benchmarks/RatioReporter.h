@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-/** Console output as usual, then a summary computed from every run's time per iteration in ns. */
+/** Console output as usual, then a summary computed from each benchmark's time per iteration in ns. */
 class RatioReporter final : public benchmark::ConsoleReporter
 {
 public:
@@ -18,9 +18,11 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
 
+        // With repetitions, the median stands for the benchmark.
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && ! run.error_occurred)
-                ns[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit) * 1.0e9;
+            if (! run.error_occurred
+                && (run.run_type == Run::RT_Iteration || (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")))
+                ns[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit) * 1.0e9;
     }
 
     void Finalize() override
