@@ -63,6 +63,3 @@ add_library(ToviDrellShared INTERFACE)
 target_link_libraries(ToviDrellShared INTERFACE ToviDrell)
 target_include_directories(ToviDrellShared INTERFACE $<TARGET_PROPERTY:ToviDrell,INCLUDE_DIRECTORIES>)
 target_compile_definitions(ToviDrellShared INTERFACE $<TARGET_PROPERTY:ToviDrell,COMPILE_DEFINITIONS>)
-
-# Where the built bundle lands, for the tests and the tools that load it.
-set(TOVIDRELL_VST3_BUNDLE "$<TARGET_BUNDLE_DIR:ToviDrell_VST3>")
