@@ -4,10 +4,9 @@
 
 #include "Vst3Host.h"
 #include "processor/DuckEnvelope.h"
-#include "processor/ToviDrellAudioProcessor.h"
 
 #include "RatioReporter.h"
-#include "TestPlayHead.h"
+#include "PreparedProcessor.h"
 
 #include <cmath>
 
@@ -18,20 +17,16 @@ namespace
 
     void processorBlock (benchmark::State& state)
     {
-        ToviDrellAudioProcessor processor;
-        TestPlayHead head;
-        processor.setPlayHead (&head);
-        processor.prepareToPlay (sampleRate, frames);
-        juce::AudioBuffer<float> buffer (2, frames);
-        juce::MidiBuffer midi;
+        PreparedProcessor p (sampleRate);
+        auto buffer = constantBuffer (2, frames, 0.5f);
 
         for (auto _ : state)
         {
             for (int ch = 0; ch < 2; ++ch)
                 juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, frames);
 
-            processor.processBlock (buffer, midi);
-            head.ppq += frames / 24000.0;
+            p.process (buffer);
+            p.head.ppq += frames / 24000.0;
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 

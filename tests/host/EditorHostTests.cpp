@@ -123,8 +123,10 @@ namespace
         return found;
     }
 
-    void sendButton (Display* display, Window w, int type, int x, int y)
+    /** A button press or release, or a motion with the button held, sent to the plug-in's window. */
+    void sendPointer (Display* display, Window w, int type, int x, int y)
     {
+        // Button and motion events share their leading fields, including where they are.
         XEvent e {};
         e.xbutton.type = type;
         e.xbutton.display = display;
@@ -134,28 +136,17 @@ namespace
         e.xbutton.y = y;
         e.xbutton.x_root = x;
         e.xbutton.y_root = y;
-        e.xbutton.button = Button1;
         e.xbutton.same_screen = True;
         e.xbutton.time = CurrentTime;
-        e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-        XSendEvent (display, w, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-        XFlush (display);
-    }
+        e.xbutton.state = type == ButtonPress ? 0 : Button1Mask;
 
-    void sendMotion (Display* display, Window w, int x, int y)
-    {
-        XEvent e {};
-        e.xmotion.type = MotionNotify;
-        e.xmotion.display = display;
-        e.xmotion.window = w;
-        e.xmotion.root = DefaultRootWindow (display);
-        e.xmotion.x = x;
-        e.xmotion.y = y;
-        e.xmotion.x_root = x;
-        e.xmotion.y_root = y;
-        e.xmotion.state = Button1Mask;
-        e.xmotion.same_screen = True;
-        XSendEvent (display, w, True, PointerMotionMask | ButtonMotionMask, &e);
+        if (type != MotionNotify)
+            e.xbutton.button = Button1;
+
+        const long mask = type == ButtonPress ? ButtonPressMask
+                        : type == ButtonRelease ? ButtonReleaseMask
+                                                : PointerMotionMask | ButtonMotionMask;
+        XSendEvent (display, w, True, mask, &e);
         XFlush (display);
     }
 
@@ -173,9 +164,8 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
     if (x11.display == nullptr)
         GTEST_SKIP() << "no X display";
 
-    auto plugin = createInstance();
+    auto plugin = preparedInstance();
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (plugin->prepare (48000.0, 512));
 
     // Audio runs on its own thread, as in a host: first playing, then stopped.
     std::atomic<bool> running { true }, playing { true };
@@ -266,16 +256,16 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
         plugin->handler->edits.clear();
         const auto pluginWindow = childOf (x11.display, topLevelNamed (x11.display, "ToviDrell host"));
         ASSERT_NE (pluginWindow, 0u);
-        sendButton (x11.display, pluginWindow, ButtonPress, 111, 129);
+        sendPointer (x11.display, pluginWindow, ButtonPress, 111, 129);
         window.frame().runFor (50ms);
 
         for (int step = 1; step <= 10; ++step)
         {
-            sendMotion (x11.display, pluginWindow, 111, 129 - step * 8);
+            sendPointer (x11.display, pluginWindow, MotionNotify, 111, 129 - step * 8);
             window.frame().runFor (15ms);
         }
 
-        sendButton (x11.display, pluginWindow, ButtonRelease, 111, 49);
+        sendPointer (x11.display, pluginWindow, ButtonRelease, 111, 49);
 
         const auto& edits = plugin->handler->edits;
 

@@ -27,6 +27,28 @@ std::unique_ptr<PluginInstance> createInstance()
     return plugin->isValid() ? std::move (plugin) : nullptr;
 }
 
+std::unique_ptr<PluginInstance> preparedInstance (double sampleRate, Layout layout, int maxBlockSize)
+{
+    auto plugin = createInstance();
+
+    if (plugin != nullptr && ! plugin->prepare (sampleRate, maxBlockSize, layout))
+        return nullptr;
+
+    return plugin;
+}
+
+std::vector<std::vector<float>> noiseBlock (std::mt19937& random, int channels, int numSamples)
+{
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::vector<std::vector<float>> block ((size_t) channels, std::vector<float> ((size_t) numSamples));
+
+    for (auto& channel : block)
+        for (auto& s : channel)
+            s = noise (random);
+
+    return block;
+}
+
 void setMix (PluginInstance& plugin, double percent)
 {
     const auto id = plugin.findParameter ("Mix");

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 namespace hosttest
 {
@@ -25,6 +26,12 @@ struct LoadedModule
 };
 
 std::unique_ptr<PluginInstance> createInstance();
+
+/** An instance with its buses arranged and processing started; null if that fails. */
+std::unique_ptr<PluginInstance> preparedInstance (double sampleRate = 48000.0, Layout layout = {}, int maxBlockSize = 512);
+
+/** Full-scale white noise, one vector per channel. */
+std::vector<std::vector<float>> noiseBlock (std::mt19937& random, int channels, int numSamples);
 
 /** The normalised value the host sends for a Mix percentage. */
 inline double mixNormalised (double percent) { return percent / 100.0; }

@@ -7,16 +7,6 @@ namespace hosttest
 namespace
 {
     constexpr float restingGain = 1.0f - 0.0040867715f; // 1 - e^-5.5
-
-    std::unique_ptr<PluginInstance> preparedInstance (double sampleRate = 48000.0, Layout layout = {})
-    {
-        auto plugin = createInstance();
-
-        if (plugin != nullptr && ! plugin->prepare (sampleRate, 512, layout))
-            return nullptr;
-
-        return plugin;
-    }
 }
 
 TEST (Processing, OneBeatAt120BpmFollowsTheDuckShape)
@@ -153,24 +143,14 @@ TEST (Processing, TheSidechainSignalChangesNothing)
     ASSERT_NE (loud, nullptr);
 
     std::mt19937 random (7);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
     Transport transport;
 
     for (int block = 0; block < 20; ++block)
     {
-        std::vector<std::vector<float>> music (2, std::vector<float> (512));
-
-        for (auto& channel : music)
-            for (auto& s : channel)
-                s = noise (random);
-
+        auto music = noiseBlock (random, 2, 512);
         auto musicCopy = music;
         std::vector<std::vector<float>> silentSide (2, std::vector<float> (512, 0.0f));
-        std::vector<std::vector<float>> loudSide (2, std::vector<float> (512));
-
-        for (auto& channel : loudSide)
-            for (auto& s : channel)
-                s = noise (random);
+        auto loudSide = noiseBlock (random, 2, 512);
 
         quiet->process (music, &silentSide, 512, transport);
         loud->process (musicCopy, &loudSide, 512, transport);
@@ -189,18 +169,12 @@ TEST (Processing, MixZeroPassesAudioUnchangedToTheBit)
     renderGains (*plugin, 1024, {});
 
     std::mt19937 random (11);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
     Transport transport;
     transport.ppqPosition = 1024.0 / 24000.0;
 
     for (int block = 0; block < 100; ++block)
     {
-        std::vector<std::vector<float>> audio (2, std::vector<float> (512));
-
-        for (auto& channel : audio)
-            for (auto& s : channel)
-                s = noise (random);
-
+        auto audio = noiseBlock (random, 2, 512);
         const auto original = audio;
         plugin->process (audio, nullptr, 512, transport);
         ASSERT_EQ (audio, original) << "block " << block;

@@ -20,14 +20,8 @@ namespace
     bool processesCleanly (PluginInstance& plugin, int numSamples, const Transport& transport,
                            vst3host::ParameterChanges* changes = nullptr)
     {
-        static std::mt19937 random (3);
-        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-        std::vector<std::vector<float>> audio (2, std::vector<float> ((size_t) std::max (numSamples, 1)));
-
-        for (auto& channel : audio)
-            for (auto& s : channel)
-                s = noise (random);
-
+        std::mt19937 random (static_cast<unsigned> (numSamples));
+        auto audio = noiseBlock (random, 2, std::max (numSamples, 1));
         plugin.process (audio, nullptr, numSamples, transport, changes);
         return allUsable (audio);
     }
@@ -102,9 +96,8 @@ namespace
 
 TEST (Robustness, MutatedStateBytesNeverHurt)
 {
-    auto plugin = createInstance();
+    auto plugin = preparedInstance();
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (plugin->prepare (48000.0, 256));
 
     const auto container = plugin->saveComponentState();
     const auto blob = makeBlob (stateXml ("ToviDrellState", "<PARAM id=\"mix\" value=\"37.5\"/>"));
@@ -172,9 +165,8 @@ TEST (Robustness, MutatedStateBytesNeverHurt)
 
 TEST (Robustness, ParameterValuesAtAndBeyondTheirLimits)
 {
-    auto plugin = createInstance();
+    auto plugin = preparedInstance();
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (plugin->prepare (48000.0, 512));
 
     const auto mix = plugin->findParameter ("Mix");
     const double values[] { 0.0, 1.0, -1.0, 2.0, 1.0e30, -1.0e30, HUGE_VAL, -HUGE_VAL, std::nan (""), 0.5 };
@@ -201,9 +193,8 @@ TEST (Robustness, TransportValuesOfEveryKind)
     const double nan = std::nan ("");
     const double values[] { 0.0, -1.0, -1.0e9, 1.0e9, 1.0e300, -1.0e300, HUGE_VAL, -HUGE_VAL, nan, 0.999999, 7.99 };
 
-    auto plugin = createInstance();
+    auto plugin = preparedInstance();
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (plugin->prepare (48000.0, 512));
 
     for (auto tempo : values)
         for (auto position : values)
@@ -229,9 +220,8 @@ TEST (Robustness, BlockSizesAndSampleRates)
     for (auto rate : rates)
     {
         SCOPED_TRACE (rate);
-        auto plugin = createInstance();
+        auto plugin = preparedInstance (rate, {}, 1024);
         ASSERT_NE (plugin, nullptr);
-        ASSERT_TRUE (plugin->prepare (rate, 1024));
 
         Transport transport;
         auto ducked = false;

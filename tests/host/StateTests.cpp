@@ -9,13 +9,10 @@ namespace
 
     std::unique_ptr<PluginInstance> instanceWithMix (double percent)
     {
-        auto plugin = createInstance();
+        auto plugin = preparedInstance();
 
         if (plugin != nullptr)
-        {
-            plugin->prepare (48000.0, 512);
             setMix (*plugin, percent);
-        }
 
         return plugin;
     }

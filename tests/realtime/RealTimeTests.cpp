@@ -1,7 +1,6 @@
 #include "AudioThreadSpy.h"
-#include "TestPlayHead.h"
+#include "PreparedProcessor.h"
 #include "Vst3Host.h"
-#include "processor/ToviDrellAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -93,21 +92,16 @@ TEST (RealTime, TheModuleProcessesWithoutAllocatingOrWaiting)
         // and the parameter's listener lock twice for each automated value it applies.
         EXPECT_GT (automatedBlocks, 0);
         EXPECT_EQ (counts.locks, processCalls + 2 * automatedBlocks);
-        RecordProperty ("FrameworkLocksPerProcessCall", static_cast<int> (counts.locks / processCalls));
     }
 }
 
 TEST (RealTime, TheProcessorItselfTakesNoLockAndAllocatesNothing)
 {
-    ToviDrellAudioProcessor processor;
-    TestPlayHead head;
-    processor.setPlayHead (&head);
-    processor.prepareToPlay (48000.0, 512);
-
-    juce::AudioBuffer<float> buffer (4, 512);
-    juce::MidiBuffer midi;
+    PreparedProcessor p;
+    auto& head = p.head;
+    auto buffer = constantBuffer (4, 512, 0.25f);
     const auto story = transportStory (2000, 512, 48000.0);
-    auto* mix = processor.parameters.getParameter ("mix");
+    auto* mix = p.processor.parameters.getParameter ("mix");
 
     AudioThreadSpy::arm();
 
@@ -122,7 +116,7 @@ TEST (RealTime, TheProcessorItselfTakesNoLockAndAllocatesNothing)
         if (s.changeMix)
             mix->setValue (0.3f);
 
-        processor.processBlock (buffer, midi);
+        p.process (buffer);
     }
 
     const auto counts = AudioThreadSpy::disarm();

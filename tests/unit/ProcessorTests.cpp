@@ -1,13 +1,10 @@
-#include "TestPlayHead.h"
-#include "processor/ToviDrellAudioProcessor.h"
+#include "PreparedProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-// What only the editor can see through the module: the published values and
-// the channels the host never reads back.
 TEST (Processor, AnswersHostQuestionsWithConstants)
 {
     ToviDrellAudioProcessor p;
@@ -37,53 +34,44 @@ TEST (Processor, AnswersHostQuestionsWithConstants)
     EXPECT_EQ (p.getBypassParameter(), nullptr);
 }
 
+// What only the editor can see through the module: the published values and
+// the channels the host never reads back.
 TEST (Processor, PublishesTheLargestReductionAndThePhase)
 {
-    ToviDrellAudioProcessor p;
-    TestPlayHead head;
-    p.setPlayHead (&head);
-    p.prepareToPlay (48000.0, 512);
-
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
+    PreparedProcessor p;
+    auto buffer = constantBuffer (2, 512, 0.0f);
     float published[3] {};
 
     for (int block = 0; block < 3; ++block)
     {
-        head.ppq = block * 512.0 / 24000.0;
-        buffer.clear();
-        p.processBlock (buffer, midi);
-        published[block] = p.displayGainReduction.load();
+        p.head.ppq = block * 512.0 / 24000.0;
+        p.process (buffer);
+        published[block] = p.processor.displayGainReduction.load();
     }
 
     EXPECT_NEAR (published[0], 0.65f, 0.01f);
     EXPECT_EQ (published[1], 1.0f);
     EXPECT_EQ (published[2], 1.0f);
-    EXPECT_NEAR (p.displayPhase.load(), 1536.0f / 24000.0f, 1.0e-5f);
+    EXPECT_NEAR (p.processor.displayPhase.load(), 1536.0f / 24000.0f, 1.0e-5f);
 
     // An empty block publishes no reduction and leaves the phase where it was.
     juce::AudioBuffer<float> empty (2, 0);
-    p.processBlock (empty, midi);
-    EXPECT_EQ (p.displayGainReduction.load(), 0.0f);
-    EXPECT_NEAR (p.displayPhase.load(), 1536.0f / 24000.0f, 1.0e-5f);
+    p.process (empty);
+    EXPECT_EQ (p.processor.displayGainReduction.load(), 0.0f);
+    EXPECT_NEAR (p.processor.displayPhase.load(), 1536.0f / 24000.0f, 1.0e-5f);
 }
 
 TEST (Processor, RestsAtPhaseOneWithTheTransportStopped)
 {
-    ToviDrellAudioProcessor p;
-    TestPlayHead head;
-    head.playing = false;
-    p.setPlayHead (&head);
-    p.prepareToPlay (48000.0, 512);
-
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
+    PreparedProcessor p;
+    p.head.playing = false;
+    auto buffer = constantBuffer (2, 512, 0.0f);
 
     for (int block = 0; block < 4; ++block)
-        p.processBlock (buffer, midi);
+        p.process (buffer);
 
-    EXPECT_EQ (p.displayPhase.load(), 1.0f);
-    EXPECT_NEAR (p.displayGainReduction.load(), 0.0040868f, 1.0e-6f);
+    EXPECT_EQ (p.processor.displayPhase.load(), 1.0f);
+    EXPECT_NEAR (p.processor.displayGainReduction.load(), 0.0040868f, 1.0e-6f);
 }
 
 TEST (Processor, SilencesChannelsBeyondTheOutputs)
@@ -94,26 +82,17 @@ TEST (Processor, SilencesChannelsBeyondTheOutputs)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.mainChannels * 10 + c.sidechainChannels);
-        ToviDrellAudioProcessor p;
         const auto set = [] (int n) { return n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
 
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (set (c.mainChannels), set (c.sidechainChannels));
         layout.outputBuses.add (set (c.mainChannels));
-        ASSERT_TRUE (p.setBusesLayout (layout));
-
-        TestPlayHead head;
-        p.setPlayHead (&head);
-        p.prepareToPlay (48000.0, 512);
+        PreparedProcessor p (48000.0, &layout);
+        ASSERT_TRUE (p.layoutAccepted);
 
         const auto total = c.mainChannels + c.sidechainChannels;
-        juce::AudioBuffer<float> buffer (total, 512);
-        juce::MidiBuffer midi;
-
-        for (int ch = 0; ch < total; ++ch)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 512);
-
-        p.processBlock (buffer, midi);
+        auto buffer = constantBuffer (total, 512, 1.0f);
+        p.process (buffer);
 
         for (int ch = 0; ch < c.mainChannels; ++ch)
             EXPECT_NEAR (buffer.getSample (ch, 240), 0.855f, 0.0005f) << ch;
@@ -152,37 +131,21 @@ TEST (Processor, AnUnusableSampleRateRunsAtTheDefaultRate)
 {
     const double rates[] { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() };
 
-    ToviDrellAudioProcessor reference;
-    TestPlayHead head;
-    reference.setPlayHead (&head);
-    reference.prepareToPlay (44100.0, 512);
-    juce::AudioBuffer<float> expected (2, 512);
-    juce::MidiBuffer midi;
-    expected.clear();
-
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (expected.getWritePointer (ch), 1.0f, 512);
-
-    reference.processBlock (expected, midi);
+    PreparedProcessor reference (44100.0);
+    auto expected = constantBuffer (2, 512, 1.0f);
+    reference.process (expected);
 
     for (auto rate : rates)
     {
         SCOPED_TRACE (rate);
-        ToviDrellAudioProcessor p;
-        p.setPlayHead (&head);
-        p.prepareToPlay (rate, 512);
-
-        juce::AudioBuffer<float> buffer (2, 512);
-
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 1.0f, 512);
-
-        p.processBlock (buffer, midi);
+        PreparedProcessor p (rate);
+        auto buffer = constantBuffer (2, 512, 1.0f);
+        p.process (buffer);
 
         for (int i = 0; i < 512; ++i)
             ASSERT_EQ (buffer.getSample (0, i), expected.getSample (0, i)) << i;
 
-        EXPECT_TRUE (std::isfinite (p.displayGainReduction.load()));
-        EXPECT_TRUE (std::isfinite (p.displayPhase.load()));
+        EXPECT_TRUE (std::isfinite (p.processor.displayGainReduction.load()));
+        EXPECT_TRUE (std::isfinite (p.processor.displayPhase.load()));
     }
 }

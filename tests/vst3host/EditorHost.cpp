@@ -9,8 +9,6 @@ namespace vst3host
 
 tresult PLUGIN_API RunLoopFrame::resizeView (IPlugView* view, ViewRect* newSize)
 {
-    ++resizeRequests;
-
     if (view == nullptr || newSize == nullptr)
         return kInvalidArgument;
 

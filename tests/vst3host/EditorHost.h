@@ -33,8 +33,6 @@ public:
     void runFor (std::chrono::milliseconds duration);
 
     size_t numEventHandlers() const { return eventHandlers.size(); }
-    size_t numTimers() const { return timers.size(); }
-    int resizeRequests = 0;
 
 private:
     struct EventEntry { IPtr<Linux::IEventHandler> handler; int fd; };
@@ -58,7 +56,6 @@ public:
 
     ViewRect viewSize() const { return size; }
     RunLoopFrame& frame() { return *runLoopFrame; }
-    IPlugView* getView() const { return view.get(); }
 
     /** X requests that failed, counted instead of ending the process. */
     static int xErrorCount();

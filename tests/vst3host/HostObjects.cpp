@@ -158,9 +158,8 @@ tresult PLUGIN_API ComponentHandler::endEdit (Vst::ParamID id)
     return kResultOk;
 }
 
-tresult PLUGIN_API ComponentHandler::restartComponent (int32 flags)
+tresult PLUGIN_API ComponentHandler::restartComponent (int32)
 {
-    restartFlags.push_back (flags);
     return kResultOk;
 }
 

@@ -17,8 +17,6 @@ namespace
             case 0:  return Vst::SpeakerArr::kEmpty;
             case 1:  return Vst::SpeakerArr::kMono;
             case 2:  return Vst::SpeakerArr::kStereo;
-            case 3:  return Vst::SpeakerArr::k30Cine;
-            case 6:  return Vst::SpeakerArr::k51;
             default: return Vst::SpeakerArr::kEmpty;
         }
     }

@@ -101,7 +101,6 @@ public:
     tresult PLUGIN_API restartComponent (int32 flags) override;
 
     std::vector<Edit> edits;
-    std::vector<int32> restartFlags;
 };
 
 //==============================================================================
