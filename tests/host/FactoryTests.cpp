@@ -7,6 +7,7 @@
 #include "pluginterfaces/vst/ivstunits.h"
 
 #include <cstring>
+#include <limits>
 
 namespace hosttest
 {
@@ -195,6 +196,29 @@ TEST (Factory, CreatesTheTwoProductClassesWithTheirInterfaces)
     TUID named {};
     ASSERT_EQ (plugin->component->getControllerClassId (named), kResultOk);
     EXPECT_EQ (std::memcmp (named, controllerBytes, 16), 0);
+}
+
+TEST (Factory, ClassIndicesOutsideTheTableAreInvalidArguments)
+{
+    auto f = factory();
+    auto f2 = as<IPluginFactory2> (f.get());
+    auto f3 = as<IPluginFactory3> (f.get());
+    ASSERT_NE (f2, nullptr);
+    ASSERT_NE (f3, nullptr);
+
+    const auto count = f->countClasses();
+    const int32 outside[] { -1, count, count + 1, 1000, std::numeric_limits<int32>::max(), std::numeric_limits<int32>::min() };
+
+    for (auto index : outside)
+    {
+        SCOPED_TRACE (index);
+        PClassInfo info {};
+        PClassInfo2 info2 {};
+        PClassInfoW infoW {};
+        EXPECT_EQ (f->getClassInfo (index, &info), kInvalidArgument);
+        EXPECT_EQ (f2->getClassInfo2 (index, &info2), kInvalidArgument);
+        EXPECT_EQ (f3->getClassInfoUnicode (index, &infoW), kInvalidArgument);
+    }
 }
 
 } // namespace hosttest

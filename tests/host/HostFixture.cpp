@@ -3,30 +3,6 @@
 namespace hosttest
 {
 
-LoadedModule& LoadedModule::get()
-{
-    static LoadedModule loaded = []
-    {
-        LoadedModule l;
-        l.module = vst3host::Module::load (vst3host::defaultModulePath(), l.error);
-        l.host = owned (new Vst::HostApplication());
-        return l;
-    }();
-
-    return loaded;
-}
-
-std::unique_ptr<PluginInstance> createInstance()
-{
-    auto& loaded = LoadedModule::get();
-
-    if (loaded.module == nullptr)
-        return nullptr;
-
-    auto plugin = std::make_unique<PluginInstance> (*loaded.module, *loaded.host);
-    return plugin->isValid() ? std::move (plugin) : nullptr;
-}
-
 std::unique_ptr<PluginInstance> preparedInstance (double sampleRate, Layout layout, int maxBlockSize)
 {
     auto plugin = createInstance();

@@ -15,17 +15,9 @@ using vst3host::Layout;
 using vst3host::PluginInstance;
 using vst3host::Transport;
 
-/** The module and a host context, shared by every test in the process, as a DAW keeps them. */
-struct LoadedModule
-{
-    static LoadedModule& get();
+using vst3host::LoadedModule;
 
-    std::unique_ptr<vst3host::Module> module;
-    IPtr<Vst::HostApplication> host;
-    std::string error;
-};
-
-std::unique_ptr<PluginInstance> createInstance();
+inline std::unique_ptr<PluginInstance> createInstance() { return LoadedModule::get().createInstance(); }
 
 /** An instance with its buses arranged and processing started; null if that fails. */
 std::unique_ptr<PluginInstance> preparedInstance (double sampleRate = 48000.0, Layout layout = {}, int maxBlockSize = 512);

@@ -25,73 +25,6 @@ namespace
         plugin.process (audio, nullptr, numSamples, transport, changes);
         return allUsable (audio);
     }
-
-    /** True when the bytes end with the framework's trailer marker but its length field
-        claims more bytes than there are. JUCE 8.0.6 reads out of bounds on such input
-        before our code is reached, so those cases are counted, not sent. */
-    bool endsWithBrokenTrailer (const std::vector<uint8_t>& bytes)
-    {
-        if (bytes.size() < 23 || std::memcmp (bytes.data() + bytes.size() - 15, "JUCEPrivateData", 15) != 0)
-            return false;
-
-        return littleEndian64 (bytes.data() + bytes.size() - 23) > bytes.size() - 31 || bytes.size() < 31;
-    }
-
-    /** True when the bytes start like a VST2-compatible container but are cut short, or claim
-        a chunk or program count larger than the stream. The VST3 SDK's reader in JUCE 8.0.6
-        takes a short read for a whole one and sizes its buffers from those fields before
-        reading (up to 4 GB, or a failed allocation inside a noexcept function), so those
-        cases are counted, not sent. */
-    bool containerClaimsMoreThanItHolds (const std::vector<uint8_t>& bytes)
-    {
-        const auto startsWith = [&] (size_t offset, const char* tag)
-        {
-            return bytes.size() >= offset + 4 && std::memcmp (bytes.data() + offset, tag, 4) == 0;
-        };
-
-        if (! startsWith (0, "VstW") && ! startsWith (0, "CcnK"))
-            return false;
-
-        const size_t at = startsWith (0, "VstW") ? 16 : 0;
-
-        if (bytes.size() < at + 28)
-            return true;
-
-        if (! startsWith (at, "CcnK"))
-            return false;
-
-        const auto bankVersion = static_cast<int32_t> (bigEndian32 (bytes.data() + at + 12));
-        const auto numPrograms = static_cast<int32_t> (bigEndian32 (bytes.data() + at + 24));
-        const auto headerEnd = at + 28 + (bankVersion >= 1 ? 128 : 0);
-
-        if (startsWith (at + 8, "FxBk"))
-            return bytes.size() < headerEnd || (numPrograms > 0 && static_cast<size_t> (numPrograms) * 56 > bytes.size() - headerEnd);
-
-        if (startsWith (at + 8, "FBCh"))
-            return bytes.size() < headerEnd + 4 || bigEndian32 (bytes.data() + headerEnd) > bytes.size() - headerEnd - 4;
-
-        return false;
-    }
-
-    bool reachesAFrameworkFault (const std::vector<uint8_t>& stream)
-    {
-        if (containerClaimsMoreThanItHolds (stream))
-            return true;
-
-        if (endsWithBrokenTrailer (stream))
-            return true;
-
-        // A container whose chunk size is smaller than the data hands on only that chunk.
-        if (stream.size() >= 176 && std::memcmp (stream.data(), "VstW", 4) == 0 && std::memcmp (stream.data() + 16, "CcnK", 4) == 0)
-        {
-            const auto chunkSize = bigEndian32 (stream.data() + 172);
-
-            if (chunkSize <= stream.size() - 176)
-                return endsWithBrokenTrailer ({ stream.begin() + 176, stream.begin() + 176 + chunkSize });
-        }
-
-        return false;
-    }
 }
 
 TEST (Robustness, MutatedStateBytesNeverHurt)
@@ -106,7 +39,6 @@ TEST (Robustness, MutatedStateBytesNeverHurt)
     std::mt19937 random (20261215);
     std::uniform_int_distribution<int> byteValue (0, 255);
     Transport transport;
-    int sent = 0, notSent = 0;
 
     for (int round = 0; round < 6000; ++round)
     {
@@ -144,23 +76,13 @@ TEST (Robustness, MutatedStateBytesNeverHurt)
                 break;
         }
 
-        if (reachesAFrameworkFault (bytes))
-        {
-            ++notSent;
-            continue;
-        }
-
         plugin->restoreComponentState (bytes);
-        ++sent;
 
         const auto mix = plugin->controller->getParamNormalized (plugin->findParameter ("Mix"));
         ASSERT_TRUE (std::isfinite (mix)) << "round " << round;
         ASSERT_TRUE (processesCleanly (*plugin, 64, transport)) << "round " << round;
         transport.ppqPosition += 64.0 / 24000.0;
     }
-
-    EXPECT_GT (sent, 4500);
-    RecordProperty ("FrameworkFaultsNotSent", notSent);
 }
 
 TEST (Robustness, ParameterValuesAtAndBeyondTheirLimits)

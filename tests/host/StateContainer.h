@@ -36,6 +36,31 @@ inline uint64_t littleEndian64 (const uint8_t* p)
     return v;
 }
 
+inline void putBigEndian32 (std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t> (value >> (24 - 8 * i));
+}
+
+inline void putLittleEndian64 (std::vector<uint8_t>& bytes, size_t at, uint64_t value)
+{
+    for (size_t i = 0; i < 8; ++i)
+        bytes[at + i] = static_cast<uint8_t> (value >> (8 * i));
+}
+
+/** Where the fields of the stored container sit. */
+namespace ContainerOffset
+{
+    constexpr size_t bankSize = 20;
+    constexpr size_t bankMagic = 24;
+    constexpr size_t numPrograms = 40;
+    constexpr size_t chunkSize = 172;
+    constexpr size_t chunk = 176;
+}
+
+/** Where the framework's trailer keeps the length of its private tree, counted from the end. */
+constexpr size_t trailerLengthFromEnd = 15 + 8;
+
 inline std::optional<StoredState> parseStoredState (const std::vector<uint8_t>& bytes)
 {
     // "VstW", size 8, version, bypass; then "CcnK", size, "FBCh", bank version,

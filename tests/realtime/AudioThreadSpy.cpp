@@ -10,6 +10,15 @@ namespace
     thread_local bool armed = false;
     thread_local AudioThreadSpy::Counts counts;
 
+    void countAllocation (size_t size)
+    {
+        if (armed)
+        {
+            ++counts.allocations;
+            counts.largestAllocation = size > counts.largestAllocation ? size : counts.largestAllocation;
+        }
+    }
+
     template <typename Fn>
     Fn next (const char* name)
     {
@@ -39,33 +48,25 @@ extern "C"
 
     void* malloc (size_t size)
     {
-        if (armed)
-            ++counts.allocations;
-
+        countAllocation (size);
         return __libc_malloc (size);
     }
 
     void* calloc (size_t n, size_t size)
     {
-        if (armed)
-            ++counts.allocations;
-
+        countAllocation (n * size);
         return __libc_calloc (n, size);
     }
 
     void* realloc (void* p, size_t size)
     {
-        if (armed)
-            ++counts.allocations;
-
+        countAllocation (size);
         return __libc_realloc (p, size);
     }
 
     void* memalign (size_t alignment, size_t size)
     {
-        if (armed)
-            ++counts.allocations;
-
+        countAllocation (size);
         return __libc_memalign (alignment, size);
     }
 

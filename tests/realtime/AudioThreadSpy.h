@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <cstddef>
 
 /** Counts heap allocations, mutex locks and waits made by the calling thread
     while armed. The test executable replaces the C library's entry points. */
@@ -11,6 +11,7 @@ namespace AudioThreadSpy
         long allocations = 0;
         long locks = 0;
         long waits = 0;
+        size_t largestAllocation = 0; // in bytes
     };
 
     void arm();

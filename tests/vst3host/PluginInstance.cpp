@@ -187,11 +187,37 @@ void PluginInstance::stop()
     active = false;
 }
 
+Vst::ProcessContext PluginInstance::contextFor (const Transport& transport) const
+{
+    Vst::ProcessContext context {};
+    context.sampleRate = currentSampleRate;
+    context.projectTimeSamples = samplesProcessed;
+    context.tempo = transport.tempo;
+    context.projectTimeMusic = transport.ppqPosition;
+    context.timeSigNumerator = 4;
+    context.timeSigDenominator = 4;
+    context.state = Vst::ProcessContext::kTimeSigValid
+                  | (transport.playing ? Vst::ProcessContext::kPlaying : 0u)
+                  | (transport.tempoValid ? Vst::ProcessContext::kTempoValid : 0u)
+                  | (transport.positionValid ? Vst::ProcessContext::kProjectTimeMusicValid : 0u);
+    return context;
+}
+
 tresult PluginInstance::process (std::vector<std::vector<float>>& mainChannels,
                                  std::vector<std::vector<float>>* sidechainChannels,
                                  int numSamples,
                                  const Transport& transport,
                                  ParameterChanges* changes)
+{
+    const auto context = contextFor (transport);
+    return processWithContext (mainChannels, sidechainChannels, numSamples, transport.hasContext ? &context : nullptr, changes);
+}
+
+tresult PluginInstance::processWithContext (std::vector<std::vector<float>>& mainChannels,
+                                            std::vector<std::vector<float>>* sidechainChannels,
+                                            int numSamples,
+                                            const Vst::ProcessContext* context,
+                                            ParameterChanges* changes)
 {
     // Pointer tables live on the stack so that the host itself allocates nothing per block.
     float* mainPointers[8] {};
@@ -214,18 +240,6 @@ tresult PluginInstance::process (std::vector<std::vector<float>>& mainChannels,
     outputs[0].numChannels = currentLayout.mainChannels;
     outputs[0].channelBuffers32 = mainPointers;
 
-    Vst::ProcessContext context {};
-    context.sampleRate = currentSampleRate;
-    context.projectTimeSamples = samplesProcessed;
-    context.tempo = transport.tempo;
-    context.projectTimeMusic = transport.ppqPosition;
-    context.timeSigNumerator = 4;
-    context.timeSigDenominator = 4;
-    context.state = Vst::ProcessContext::kTimeSigValid
-                  | (transport.playing ? Vst::ProcessContext::kPlaying : 0u)
-                  | (transport.tempoValid ? Vst::ProcessContext::kTempoValid : 0u)
-                  | (transport.positionValid ? Vst::ProcessContext::kProjectTimeMusicValid : 0u);
-
     Vst::ProcessData data {};
     data.processMode = Vst::kRealtime;
     data.symbolicSampleSize = Vst::kSample32;
@@ -235,7 +249,7 @@ tresult PluginInstance::process (std::vector<std::vector<float>>& mainChannels,
     data.inputs = inputs;
     data.outputs = outputs;
     data.inputParameterChanges = changes;
-    data.processContext = transport.hasContext ? &context : nullptr;
+    data.processContext = const_cast<Vst::ProcessContext*> (context);
 
     const auto result = processor->process (data);
     samplesProcessed += numSamples;
@@ -274,6 +288,29 @@ Vst::ParamID PluginInstance::findParameter (const std::string& title)
     }
 
     return Vst::kNoParamId;
+}
+
+//==============================================================================
+LoadedModule& LoadedModule::get()
+{
+    static LoadedModule loaded = []
+    {
+        LoadedModule l;
+        l.module = Module::load (defaultModulePath(), l.error);
+        l.host = owned (new Vst::HostApplication());
+        return l;
+    }();
+
+    return loaded;
+}
+
+std::unique_ptr<PluginInstance> LoadedModule::createInstance() const
+{
+    if (module == nullptr)
+        return nullptr;
+
+    auto plugin = std::make_unique<PluginInstance> (*module, *host);
+    return plugin->isValid() ? std::move (plugin) : nullptr;
 }
 
 } // namespace vst3host

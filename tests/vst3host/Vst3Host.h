@@ -144,6 +144,16 @@ public:
                      const Transport& transport,
                      ParameterChanges* changes = nullptr);
 
+    /** One process call with a context the caller fills in field by field; null sends none. */
+    tresult processWithContext (std::vector<std::vector<float>>& mainChannels,
+                                std::vector<std::vector<float>>* sidechainChannels,
+                                int numSamples,
+                                const Vst::ProcessContext* context,
+                                ParameterChanges* changes = nullptr);
+
+    /** The context a host sends for a transport at the current point of the timeline. */
+    Vst::ProcessContext contextFor (const Transport& transport) const;
+
     std::vector<uint8_t> saveComponentState();
     tresult restoreComponentState (const std::vector<uint8_t>& bytes);
 
@@ -160,6 +170,21 @@ private:
     double currentSampleRate = 44100.0;
     int64 samplesProcessed = 0;
     bool active = false;
+};
+
+//==============================================================================
+/** The module and a host context, loaded once for the whole process as a DAW keeps them. */
+struct LoadedModule
+{
+    /** The module at defaultModulePath(), loaded on first use. */
+    static LoadedModule& get();
+
+    /** A new instance with its component and controller connected; null if that fails. */
+    std::unique_ptr<PluginInstance> createInstance() const;
+
+    std::unique_ptr<Module> module;
+    IPtr<Vst::HostApplication> host;
+    std::string error;
 };
 
 //==============================================================================

@@ -1,0 +1,82 @@
+// Arbitrary bytes as a saved project's state, handed to the built module the way a
+// host restores it: the component's setState, then the controller's setComponentState.
+// Beyond the sanitizers' own checks it stops on:
+// - an allocation larger than a small multiple of the stream,
+// - a restored Mix that does not survive a save and a second restore.
+
+#include "FuzzSupport.h"
+
+#include <sanitizer/allocator_interface.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+    std::atomic<bool> watching { false };
+    std::atomic<size_t> largestAllocation { 0 };
+
+    // The sanitizers own malloc here; their hook is this build's allocation spy.
+    void onMalloc (const volatile void*, size_t size)
+    {
+        if (! watching.load (std::memory_order_relaxed))
+            return;
+
+        auto seen = largestAllocation.load (std::memory_order_relaxed);
+
+        while (size > seen && ! largestAllocation.compare_exchange_weak (seen, size, std::memory_order_relaxed)) {}
+    }
+
+    void onFree (const volatile void*) {}
+
+    size_t allowedAllocation (size_t streamSize) { return 16 * streamSize + 65536; }
+
+    struct Instances
+    {
+        std::unique_ptr<vst3host::PluginInstance> restored = fuzzsupport::preparedInstance();
+        std::unique_ptr<vst3host::PluginInstance> reloaded = fuzzsupport::preparedInstance();
+        Steinberg::Vst::ParamID mix = restored->findParameter ("Mix");
+        Steinberg::Vst::ParamID bypass = restored->findParameter ("Bypass");
+    };
+
+    Instances* instances = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+    instances = new Instances();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& plugin = *instances->restored;
+    const std::vector<uint8_t> bytes (data, data + size);
+
+    largestAllocation = 0;
+    watching = true;
+    plugin.restoreComponentState (bytes);
+    watching = false;
+
+    if (largestAllocation > allowedAllocation (size))
+    {
+        std::fprintf (stderr, "restoring %zu bytes allocated %zu at once\n", size, largestAllocation.load());
+        std::abort();
+    }
+
+    const auto mix = plugin.controller->getParamNormalized (instances->mix);
+    fuzzsupport::require (std::isfinite (mix) && mix >= 0.0 && mix <= 1.0, "restored Mix is not a normalised value");
+
+    // What the plug-in saves now must bring the same Mix and bypass back.
+    auto& other = *instances->reloaded;
+    other.restoreComponentState (plugin.saveComponentState());
+    fuzzsupport::require (other.controller->getParamNormalized (instances->mix) == mix, "saved Mix did not restore");
+    fuzzsupport::require (other.controller->getParamNormalized (instances->bypass)
+                              == plugin.controller->getParamNormalized (instances->bypass),
+                          "saved bypass did not restore");
+
+    fuzzsupport::requireCleanAudio (plugin);
+    return 0;
+}

@@ -1,0 +1,78 @@
+#include "HostFixture.h"
+#include "StateContainer.h"
+
+// Projects damaged on disk: cut short, or with a size field that no longer fits.
+
+namespace hosttest
+{
+namespace
+{
+    double mixPercent (PluginInstance& plugin)
+    {
+        return plugin.controller->getParamNormalized (plugin.findParameter ("Mix")) * 100.0;
+    }
+
+    std::vector<uint8_t> savedWithMix (double percent)
+    {
+        auto source = preparedInstance();
+        setMix (*source, percent);
+        return source->saveComponentState();
+    }
+}
+
+TEST (DamagedState, AContainerCutShortAnywhereLeavesMixAsItWas)
+{
+    const auto saved = savedWithMix (75.0);
+    auto plugin = preparedInstance();
+    ASSERT_NE (plugin, nullptr);
+    setMix (*plugin, 42.0);
+
+    for (size_t length = 0; length < saved.size(); ++length)
+    {
+        plugin->restoreComponentState ({ saved.begin(), saved.begin() + static_cast<long> (length) });
+        ASSERT_NEAR (mixPercent (*plugin), 42.0, 1e-4) << "cut after " << length << " of " << saved.size() << " bytes";
+    }
+
+    plugin->restoreComponentState (saved);
+    EXPECT_NEAR (mixPercent (*plugin), 75.0, 1e-4);
+}
+
+TEST (DamagedState, APrivateSizeThatDoesNotFitIsTakenAsNoTrailer)
+{
+    const auto container = savedWithMix (37.5);
+    const auto stored = parseStoredState (container);
+    ASSERT_TRUE (stored.has_value());
+
+    struct Layout
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint64_t dataSize; // the bytes the trailer's length must fit in
+    };
+
+    const Layout layouts[] {
+        { "inside the container", container, stored->chunk.size() },
+        { "as plain bytes", stored->chunk, stored->chunk.size() },
+    };
+
+    for (const auto& layout : layouts)
+    {
+        const auto n = layout.dataSize;
+        const uint64_t lengths[] { n - 30, n - 23, n, n + 1, uint64_t (1) << 63, ~uint64_t (0), ~uint64_t (0) - 15 };
+
+        for (auto length : lengths)
+        {
+            SCOPED_TRACE (std::string (layout.what) + ", length " + std::to_string (length));
+            auto bytes = layout.bytes;
+            putLittleEndian64 (bytes, bytes.size() - trailerLengthFromEnd, length);
+
+            auto plugin = preparedInstance();
+            ASSERT_NE (plugin, nullptr);
+            setMix (*plugin, 62.0);
+            plugin->restoreComponentState (bytes);
+            EXPECT_NEAR (mixPercent (*plugin), 37.5, 1e-4);
+        }
+    }
+}
+
+} // namespace hosttest
