@@ -149,17 +149,11 @@ namespace
         XSendEvent (display, w, True, mask, &e);
         XFlush (display);
     }
-
-    struct Display11
-    {
-        Display* display = XOpenDisplay (nullptr);
-        ~Display11() { if (display != nullptr) XCloseDisplay (display); }
-    };
 }
 
 TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
 {
-    Display11 x11;
+    vst3host::DisplayConnection x11;
 
     if (x11.display == nullptr)
         GTEST_SKIP() << "no X display";

@@ -231,4 +231,90 @@ TEST (Processing, BypassPassesAudioThrough)
             ASSERT_EQ (s, 0.5f);
 }
 
+TEST (Processing, MissingTransportFieldsBehaveExactlyAsTheirDefaults)
+{
+    // Defaults: 120 BPM, no musical position, not playing. Each case runs a beat at
+    // 90 BPM first, so that the plug-in is mid-duck when the information goes missing.
+    struct Case
+    {
+        const char* what;
+        Transport missing, stated;
+    };
+
+    Transport playing;
+    playing.tempo = 120.0;
+
+    auto noTempo = playing;
+    noTempo.tempoValid = false;
+    noTempo.tempo = 77.0; // a stale value behind the invalid flag
+
+    auto noPosition = playing;
+    noPosition.positionValid = false;
+    auto stopped = playing;
+    stopped.playing = false;
+
+    auto noPlayingFlag = playing;
+    noPlayingFlag.playing = false;
+    Transport noContext;
+    noContext.hasContext = false;
+    auto statedDefaults = stopped;
+    statedDefaults.positionValid = false;
+
+    auto nothingButPlaying = noPosition;
+    nothingButPlaying.tempoValid = false;
+
+    const Case cases[] {
+        { "no tempo", noTempo, playing },
+        { "playing without a musical position", noPosition, stopped },
+        { "no playing flag", noPlayingFlag, noContext },
+        { "no process context", noContext, statedDefaults },
+        { "playing with neither tempo nor position", nothingButPlaying, statedDefaults },
+    };
+
+    // The host's timeline moves at 90 BPM through the lead-in and at 120 after it.
+    const auto render = [] (const Transport& afterLeadIn)
+    {
+        auto plugin = preparedInstance();
+        std::vector<float> gains;
+        std::vector<std::vector<float>> buffer (2, std::vector<float> (512));
+        auto position = 7.99;
+
+        for (int block = 0; block < 48; ++block)
+        {
+            auto transport = afterLeadIn;
+
+            if (block < 8)
+            {
+                transport = {};
+                transport.tempo = 90.0;
+            }
+
+            transport.ppqPosition = position;
+
+            for (auto& channel : buffer)
+                std::fill (channel.begin(), channel.end(), 1.0f);
+
+            plugin->process (buffer, nullptr, 512, transport);
+            gains.insert (gains.end(), buffer[0].begin(), buffer[0].end());
+            position += 512 * (block < 8 ? 90.0 : 120.0) / (60.0 * 48000.0);
+        }
+
+        return gains;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto missing = render (c.missing);
+        const auto stated = render (c.stated);
+        ASSERT_EQ (missing.size(), stated.size());
+
+        for (size_t i = 0; i < missing.size(); ++i)
+            ASSERT_EQ (missing[i], stated[i]) << "sample " << i;
+    }
+
+    // The cases start mid-duck, so the tempo they fall back to shows in the recovery.
+    EXPECT_NE (render (noTempo), render ([&] { auto t = playing; t.tempo = 77.0; return t; }()));
+}
+
 } // namespace hosttest

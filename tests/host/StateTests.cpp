@@ -1,6 +1,8 @@
 #include "HostFixture.h"
 #include "StateContainer.h"
 
+#include <random>
+
 namespace hosttest
 {
 namespace
@@ -197,6 +199,49 @@ TEST (State, MalformedProcessorBytesLeaveMixAsItWas)
         plugin->restoreComponentState (c.bytes);
         EXPECT_EQ (storedMixAttribute (*plugin), "62.0");
         EXPECT_NEAR (mixSeenByHost (*plugin), 62.0, 1e-4);
+    }
+}
+
+TEST (State, EveryMixAHostCanStoreSurvivesARestoreIntoANewInstance)
+{
+    // Every 0.1 step, and values between the steps as automation sends them; the
+    // parameter holds those on the nearest step.
+    std::vector<double> percents;
+
+    for (int step = 0; step <= 1000; ++step)
+        percents.push_back (step / 10.0);
+
+    std::mt19937 random (1215);
+    std::uniform_real_distribution<double> anywhere (0.0, 100.0);
+
+    for (int i = 0; i < 200; ++i)
+        percents.push_back (anywhere (random));
+
+    auto source = preparedInstance();
+    ASSERT_NE (source, nullptr);
+    const auto mixId = source->findParameter ("Mix");
+
+    for (bool bypassed : { false, true })
+    {
+        for (auto percent : percents)
+        {
+            SCOPED_TRACE (std::to_string (percent) + (bypassed ? " bypassed" : ""));
+            vst3host::ParameterChanges changes;
+            changes.add (mixId, 0, mixNormalised (percent));
+            changes.add (bypassId, 0, bypassed ? 1.0 : 0.0);
+            std::vector<std::vector<float>> audio (2, std::vector<float> (1, 0.0f));
+            source->process (audio, nullptr, 0, {}, &changes);
+
+            const auto saved = source->saveComponentState();
+            auto restored = createInstance();
+            ASSERT_NE (restored, nullptr);
+            ASSERT_EQ (restored->restoreComponentState (saved), kResultTrue);
+
+            // The same bytes carry Mix to the last digit the processor keeps.
+            ASSERT_EQ (restored->saveComponentState(), saved);
+            ASSERT_NEAR (mixSeenByHost (*restored), std::round (percent * 10.0) / 10.0, 1e-4);
+            ASSERT_EQ (restored->controller->getParamNormalized (bypassId), bypassed ? 1.0 : 0.0);
+        }
     }
 }
 

@@ -124,3 +124,67 @@ TEST (RealTime, TheProcessorItselfTakesNoLockAndAllocatesNothing)
     EXPECT_EQ (counts.locks, 0);
     EXPECT_EQ (counts.waits, 0);
 }
+
+TEST (RealTime, ALongSessionStaysFiniteAndNeverAllocates)
+{
+    constexpr int maxBlockSize = 1024;
+    auto plugin = vst3host::LoadedModule::get().createInstance();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->prepare (48000.0, maxBlockSize));
+    const auto mixId = plugin->findParameter ("Mix");
+
+    std::mt19937 random (100000);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    std::uniform_int_distribution<int> offset (0, maxBlockSize - 1);
+
+    // Automation is made before the clock starts, as a host prepares it.
+    std::vector<vst3host::ParameterChanges> automation (97);
+
+    for (size_t i = 1; i < automation.size(); ++i)
+        for (size_t p = 0; p <= i % 4; ++p)
+            automation[i].add (mixId, offset (random), unit (random));
+
+    std::vector<float> source (maxBlockSize);
+
+    for (auto& s : source)
+        s = static_cast<float> (unit (random) * 2.0 - 1.0);
+
+    std::vector<std::vector<float>> audio (2, source);
+    vst3host::Transport transport;
+    long unusable = 0;
+
+    AudioThreadSpy::arm();
+
+    for (int block = 0; block < 100000; ++block)
+    {
+        const auto n = std::uniform_int_distribution<int> (0, maxBlockSize) (random);
+
+        switch (random() % 32)
+        {
+            case 0: transport.playing = ! transport.playing; break;
+            case 1: transport.ppqPosition = unit (random) * 1000.0 - 10.0; break;
+            case 2: transport.tempo = unit (random) * 700.0 - 50.0; break;
+            case 3: transport.tempoValid = ! transport.tempoValid; break;
+            case 4: transport.positionValid = ! transport.positionValid; break;
+            case 5: transport.hasContext = ! transport.hasContext; break;
+            default: break;
+        }
+
+        for (auto& channel : audio)
+            std::copy (source.begin(), source.end(), channel.begin());
+
+        plugin->process (audio, nullptr, n, transport, &automation[random() % automation.size()]);
+
+        for (const auto& channel : audio)
+            for (int i = 0; i < n; ++i)
+                unusable += (std::isfinite (channel[(size_t) i]) && std::fpclassify (channel[(size_t) i]) != FP_SUBNORMAL) ? 0 : 1;
+
+        if (transport.playing)
+            transport.ppqPosition += n * transport.tempo / (60.0 * 48000.0);
+    }
+
+    const auto counts = AudioThreadSpy::disarm();
+    EXPECT_EQ (unusable, 0);
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.waits, 0);
+}

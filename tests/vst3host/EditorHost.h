@@ -43,6 +43,18 @@ private:
 };
 
 //==============================================================================
+/** A connection to the X server that DISPLAY names; null display when there is none. */
+struct DisplayConnection
+{
+    DisplayConnection() = default;
+    ~DisplayConnection() { if (display != nullptr) XCloseDisplay (display); }
+    DisplayConnection (const DisplayConnection&) = delete;
+    DisplayConnection& operator= (const DisplayConnection&) = delete;
+
+    Display* display = XOpenDisplay (nullptr);
+};
+
+//==============================================================================
 /** An X11 top-level window hosting a plug-in view. */
 class EditorWindow
 {
