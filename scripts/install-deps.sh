@@ -19,7 +19,7 @@ PACKAGES=(
   libxrandr-dev libxrender-dev
   zlib1g-dev libjpeg-dev libpng-dev libflac-dev libvorbis-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps fonts-dejavu-core valgrind python3
+  xvfb xauth x11-apps x11-utils fonts-dejavu-core valgrind python3
   clang libclang-rt-14-dev patch
 )
 

@@ -1,36 +1,123 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the release build, then the unit and
-# host tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Starts its own X server for the editor tests.
+# Builds everything and runs every test, phase by phase:
+#   set-up, display, release build, release tests,
+#   sanitizer build (clang: AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing
+#   coverage in one), sanitizer tests, fuzzing (FUZZ_SECONDS per target, 60 by default),
+#   ThreadSanitizer build, thread stress test.
+# Starts its own X server for the editor tests. Ends with one line per phase.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 # Let clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+fuzz_seconds="${FUZZ_SECONDS:-60}"
 
+summary=()
+phase_name=""
+phase_start=0
+
+begin() {
+  phase_name="$1"
+  phase_start=$(date +%s)
+  echo
+  echo "=== $phase_name"
+}
+
+finish() {
+  summary+=("$(printf '%-22s %-44s %5d s' "$phase_name" "$1" $(( $(date +%s) - phase_start )))")
+  phase_name=""
+}
+
+report() {
+  local code=$?
+  [ -n "$phase_name" ] && summary+=("$(printf '%-22s %-44s %5d s' "$phase_name" "FAILED" $(( $(date +%s) - phase_start )))")
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  echo
+  echo "=== Summary"
+  printf '%s\n' "${summary[@]}"
+  local passed=0 failed=0 counts
+  for log in build/ctest-release.log build-sanitize/ctest-sanitize.log build-tsan/ctest-tsan.log; do
+    [ -f "$log" ] && grep -qE 'tests failed out of' "$log" || continue
+    counts=$(ctest_counts "$log")
+    passed=$(( passed + ${counts%% passed*} ))
+    failed=$(( failed + $(echo "$counts" | sed -E 's/.*, ([0-9]+) failed/\1/') ))
+  done
+  echo "tests: $passed passed, $failed failed"
+  exit $code
+}
+trap report EXIT
+
+# Counts from a CTest log: "N passed, N failed".
+ctest_counts() {
+  local line total failed
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1)
+  failed=$(echo "$line" | sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/')
+  total=$(echo "$line" | sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/')
+  echo "$(( total - failed )) passed, $failed failed"
+}
+
+run_ctest() {
+  local log="$1"; shift
+  ctest "$@" --output-on-failure -j 2 2>&1 | tee "$log"
+}
+
+sanitizer_flags="-O1 -gline-tables-only -DNDEBUG"
+configure() {
+  local dir="$1"; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+}
+
+begin "set-up"
 bash scripts/install-deps.sh
+finish "packages and JUCE source ready"
 
-xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-
+begin "display"
 display_number=$(( 90 + RANDOM % 100 ))
 Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display_number"
-for _ in $(seq 1 50); do
-  [ -e "/tmp/.X11-unix/X$display_number" ] && break
+for _ in $(seq 1 100); do
+  xdpyinfo >/dev/null 2>&1 && break
   sleep 0.1
 done
+xdpyinfo >/dev/null 2>&1 || { echo "the virtual X display did not come up" >&2; exit 1; }
+finish "Xvfb on $DISPLAY"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+begin "release build"
+configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build
-echo "== Release build"
-ctest --test-dir build --output-on-failure -j 2
+finish "built"
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVIDRELL_SANITIZE=ON >/dev/null
-cmake --build build-sanitize --target host_tests unit_tests editor_host_tests ToviDrell_VST3
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer build"
+begin "release tests"
+run_ctest build/ctest-release.log --test-dir build
+finish "$(ctest_counts build/ctest-release.log)"
+
+begin "sanitizer build"
+CC=clang CXX=clang++ configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
+  -DTOVIDRELL_SANITIZE=ON
+cmake --build build-sanitize --target ToviDrell_VST3 host_tests unit_tests editor_host_tests thread_stress_tests \
+  state_fuzzer processing_fuzzer
+finish "built (clang, ASan + UBSan + fuzzer coverage)"
+
+begin "sanitizer tests"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir build-sanitize --output-on-failure -j 2
+  run_ctest build-sanitize/ctest-sanitize.log --test-dir build-sanitize
+finish "$(ctest_counts build-sanitize/ctest-sanitize.log)"
+
+begin "fuzzing"
+bash scripts/fuzz.sh "$fuzz_seconds" | tee build-sanitize/fuzz-summary.log
+finish "$(grep -c 'no finding' build-sanitize/fuzz-summary.log) targets without a finding"
+
+begin "thread sanitizer build"
+CC=clang CXX=clang++ configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
+  -DTOVIDRELL_TSAN=ON
+cmake --build build-tsan --target ToviDrell_VST3 thread_stress_tests
+finish "built (clang, TSan)"
+
+begin "thread stress test"
+TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1" \
+  run_ctest build-tsan/ctest-tsan.log --test-dir build-tsan
+finish "$(ctest_counts build-tsan/ctest-tsan.log), no unsuppressed race"

@@ -155,8 +155,7 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
 {
     vst3host::DisplayConnection x11;
 
-    if (x11.display == nullptr)
-        GTEST_SKIP() << "no X display";
+    ASSERT_NE (x11.display, nullptr) << "the editor needs an X display (the test script starts one)";
 
     auto plugin = preparedInstance();
     ASSERT_NE (plugin, nullptr);

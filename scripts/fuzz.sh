@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets of the sanitizer build against the built module:
+#   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+# Targets: state_fuzzer, processing_fuzzer (both by default); 60 seconds each by
+# default. The corpus grows in build-sanitize/fuzz-corpus, seeded from
+# tests/fuzz/corpus; a finding is written to build-sanitize/fuzz-findings and
+# makes the script fail.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${TOVIDRELL_SANITIZE_BUILD:-$root/build-sanitize}"
+seconds="${1:-60}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(state_fuzzer processing_fuzzer)
+
+module="$build/ToviDrell_artefacts/RelWithDebInfo/VST3/ToviDrell.vst3/Contents/x86_64-linux/ToviDrell.so"
+export TOVIDRELL_MODULE="$module"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+status=0
+for target in "${targets[@]}"; do
+  name="${target%_fuzzer}"
+  corpus="$build/fuzz-corpus/$name"
+  findings="$build/fuzz-findings/$name"
+  mkdir -p "$corpus" "$findings"
+  options=(-max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=4096 -timeout=20
+           -artifact_prefix="$findings/")
+  [ "$name" = state ] && options+=(-dict="$root/tests/fuzz/state.dict" -max_len=4096)
+  [ "$name" = processing ] && options+=(-max_len=2048)
+
+  log="$build/fuzz-$name.log"
+  if "$build/tests/fuzz/$target" "${options[@]}" "$corpus" "$root/tests/fuzz/corpus/$name" >"$log" 2>&1; then
+    result="no finding"
+  else
+    result="FINDING (see $log and $findings)"
+    status=1
+  fi
+  execs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || echo 0)
+  cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1 || true)
+  echo "fuzz $name: $execs executions in ${seconds} s, ${cov:-no coverage line}, $result"
+done
+exit $status
