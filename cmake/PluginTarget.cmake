@@ -63,3 +63,9 @@ add_library(ToviDrellShared INTERFACE)
 target_link_libraries(ToviDrellShared INTERFACE ToviDrell)
 target_include_directories(ToviDrellShared INTERFACE $<TARGET_PROPERTY:ToviDrell,INCLUDE_DIRECTORIES>)
 target_compile_definitions(ToviDrellShared INTERFACE $<TARGET_PROPERTY:ToviDrell,COMPILE_DEFINITIONS>)
+
+# clang links its sanitizer runtimes into executables only: an instrumented module takes
+# them from the host that loads it, as the instrumented test hosts and fuzz targets do.
+if((TOVIDRELL_SANITIZE OR TOVIDRELL_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_link_options(ToviDrell_VST3 PRIVATE "-Wl,-z,undefs")
+endif()

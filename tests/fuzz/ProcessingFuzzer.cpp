@@ -60,7 +60,7 @@ namespace
         c.tempo = anyDouble (input);
         c.timeSigNumerator = input.ConsumeIntegral<int32>();
         c.timeSigDenominator = input.ConsumeIntegral<int32>();
-        c.chord = { input.ConsumeIntegral<uint8>(), input.ConsumeIntegral<uint8>(), input.ConsumeIntegral<uint16>() };
+        c.chord = { input.ConsumeIntegral<uint8>(), input.ConsumeIntegral<uint8>(), input.ConsumeIntegral<int16>() };
         c.smpteOffsetSubframes = input.ConsumeIntegral<int32>();
         c.frameRate = { input.ConsumeIntegral<uint32>(), input.ConsumeIntegral<uint32>() };
         c.samplesToNextClock = input.ConsumeIntegral<int32>();

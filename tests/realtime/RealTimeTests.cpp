@@ -53,13 +53,11 @@ namespace
 
 TEST (RealTime, TheModuleProcessesWithoutAllocatingOrWaiting)
 {
-    std::string error;
-    auto module = vst3host::Module::load (vst3host::defaultModulePath(), error);
-    ASSERT_NE (module, nullptr) << error;
-    auto host = owned (new Vst::HostApplication());
+    auto& loaded = vst3host::LoadedModule::get();
+    ASSERT_NE (loaded.module, nullptr) << loaded.error;
 
     {
-        vst3host::PluginInstance plugin (*module, *host);
+        vst3host::PluginInstance plugin (*loaded.module, loaded.host);
         ASSERT_TRUE (plugin.isValid());
         ASSERT_TRUE (plugin.prepare (48000.0, 512));
 

@@ -1,11 +1,20 @@
 #include "EditorHost.h"
 
 #include <X11/Xutil.h>
+#include <fontconfig/fontconfig.h>
 #include <algorithm>
 #include <poll.h>
 
 namespace vst3host
 {
+
+DisplayConnection::DisplayConnection()
+{
+    // A desktop host has fontconfig loaded for its own windows, so unloading a plug-in
+    // never unloads the library that owns the plug-in's font caches. Asking its version
+    // keeps the link to it.
+    [[maybe_unused]] static const auto fontconfigVersion = FcGetVersion();
+}
 
 tresult PLUGIN_API RunLoopFrame::resizeView (IPlugView* view, ViewRect* newSize)
 {

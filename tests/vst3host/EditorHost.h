@@ -46,7 +46,7 @@ private:
 /** A connection to the X server that DISPLAY names; null display when there is none. */
 struct DisplayConnection
 {
-    DisplayConnection() = default;
+    DisplayConnection();
     ~DisplayConnection() { if (display != nullptr) XCloseDisplay (display); }
     DisplayConnection (const DisplayConnection&) = delete;
     DisplayConnection& operator= (const DisplayConnection&) = delete;

@@ -293,23 +293,16 @@ Vst::ParamID PluginInstance::findParameter (const std::string& title)
 //==============================================================================
 LoadedModule& LoadedModule::get()
 {
-    static LoadedModule loaded = []
-    {
-        LoadedModule l;
-        l.module = Module::load (defaultModulePath(), l.error);
-        l.host = owned (new Vst::HostApplication());
-        return l;
-    }();
-
+    static LoadedModule loaded;
     return loaded;
 }
 
-std::unique_ptr<PluginInstance> LoadedModule::createInstance() const
+std::unique_ptr<PluginInstance> LoadedModule::createInstance()
 {
     if (module == nullptr)
         return nullptr;
 
-    auto plugin = std::make_unique<PluginInstance> (*module, *host);
+    auto plugin = std::make_unique<PluginInstance> (*module, host);
     return plugin->isValid() ? std::move (plugin) : nullptr;
 }
 

@@ -174,17 +174,23 @@ private:
 
 //==============================================================================
 /** The module and a host context, loaded once for the whole process as a DAW keeps them. */
-struct LoadedModule
+class LoadedModule
 {
+public:
     /** The module at defaultModulePath(), loaded on first use. */
     static LoadedModule& get();
 
     /** A new instance with its component and controller connected; null if that fails. */
-    std::unique_ptr<PluginInstance> createInstance() const;
+    std::unique_ptr<PluginInstance> createInstance();
 
-    std::unique_ptr<Module> module;
-    IPtr<Vst::HostApplication> host;
     std::string error;
+
+    // The SDK's host context counts no references: it lives here, and outlives the module.
+    Vst::HostApplication host;
+    std::unique_ptr<Module> module;
+
+private:
+    LoadedModule() : module (Module::load (defaultModulePath(), error)) {}
 };
 
 //==============================================================================
