@@ -166,4 +166,27 @@ TEST (Robustness, BlockSizesAndSampleRates)
     }
 }
 
+TEST (Robustness, BlocksLongerThanAnnouncedAreRefusedWithSilence)
+{
+    auto plugin = preparedInstance (48000.0, {}, 256);
+    ASSERT_NE (plugin, nullptr);
+    Transport transport;
+
+    for (int n : { 257, 512, 8192 })
+    {
+        SCOPED_TRACE (n);
+        std::vector<std::vector<float>> ones (2, std::vector<float> ((size_t) n, 1.0f));
+        EXPECT_EQ (plugin->process (ones, nullptr, n, transport), kInvalidArgument);
+
+        for (const auto& channel : ones)
+            for (auto s : channel)
+                ASSERT_EQ (s, 0.0f);
+
+        // The next block of the announced size is processed as usual.
+        std::vector<std::vector<float>> block (2, std::vector<float> (256, 1.0f));
+        EXPECT_EQ (plugin->process (block, nullptr, 256, transport), kResultOk);
+        EXPECT_GT (block[0][255], 0.0f);
+    }
+}
+
 } // namespace hosttest

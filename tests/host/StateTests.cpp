@@ -189,6 +189,9 @@ TEST (State, MalformedProcessorBytesLeaveMixAsItWas)
         { "text that is not XML", makeBlob ("this is not xml at all") },
         { "another root element", makeBlob (stateXml ("SomeoneElsesState", "<PARAM id=\"mix\" value=\"37.5\"/>")) },
         { "truncated XML", std::vector<uint8_t> (good.begin(), good.begin() + 40) },
+        { "text ending in a cut-off multi-byte character",
+          makeBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ToviDrellState><PARAM id=\"mix\" value=\"37.5\"/>\xc3") },
+        { "a stray continuation byte", makeBlob (stateXml ("ToviDrellState", "<PARAM id=\"mix\" value=\"37.5\"/>\x80")) },
     };
 
     for (const auto& c : cases)
