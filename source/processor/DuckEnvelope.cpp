@@ -37,4 +37,9 @@ namespace DuckEnvelope
 
         return std::clamp (bpm, minimumTempo, maximumTempo);
     }
+
+    double usableSampleRate (double rate) noexcept
+    {
+        return rate > 0.0 && rate <= maximumSampleRate ? rate : defaultSampleRate;
+    }
 }

@@ -22,6 +22,12 @@ namespace DuckEnvelope
     /** Ramp length of the gain smoother, in seconds. */
     constexpr double smoothingSeconds = 0.005;
 
+    constexpr double defaultSampleRate = 44100.0;
+
+    /** Far above any audio interface, and far below where the smoothing ramp's
+        length in samples stops fitting an int. */
+    constexpr double maximumSampleRate = 10.0e6;
+
     /** Depth of the dip as a fraction (0 to 1) at a beat phase; 1 is full ducking. */
     float shape (float phase) noexcept;
 
@@ -32,6 +38,10 @@ namespace DuckEnvelope
     /** The tempo a block runs at: a missing or unusable tempo gives 120 BPM,
         anything else is held to 20 to 400 BPM. */
     double usableTempo (double bpm) noexcept;
+
+    /** The sample rate the effect runs at: a rate that is not a number, not above
+        zero or above maximumSampleRate gives the default rate. */
+    double usableSampleRate (double rate) noexcept;
 }
 
 /** The envelope's shape as the processing and the editor's drawing use it. */

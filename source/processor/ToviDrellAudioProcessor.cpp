@@ -52,7 +52,7 @@ void ToviDrellAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     // A host that announces no usable rate keeps the envelope on the default one
     // rather than driving the phase with an infinite or undefined increment.
-    currentSampleRate = (std::isfinite (sampleRate) && sampleRate > 0.0) ? sampleRate : 44100.0;
+    currentSampleRate = DuckEnvelope::usableSampleRate (sampleRate);
     beatPhase = 1.0f;
     gainSmoother.reset (currentSampleRate, DuckEnvelope::smoothingSeconds);
     gainSmoother.setCurrentAndTargetValue (1.0f);

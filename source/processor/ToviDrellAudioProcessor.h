@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DuckEnvelope.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -51,7 +53,7 @@ private:
     //==============================================================================
     float beatPhase = 1.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoother;
-    double currentSampleRate = 44100.0;
+    double currentSampleRate = DuckEnvelope::defaultSampleRate;
 
 public:
     //==============================================================================

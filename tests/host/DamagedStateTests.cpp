@@ -75,4 +75,35 @@ TEST (DamagedState, APrivateSizeThatDoesNotFitIsTakenAsNoTrailer)
     }
 }
 
+TEST (DamagedState, APrivateTreeWithImpossibleCountsStillRestoresMix)
+{
+    const auto stored = parseStoredState (savedWithMix (37.5));
+    ASSERT_TRUE (stored.has_value());
+
+    // Counts that claim more entries than there are bytes: without a bound the reader loops
+    // a billion times, or reserves gigabytes, before the restore can go on.
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> tree;
+    };
+
+    const Case cases[] {
+        { "intact", privateTree ({ 1, 1 }, { 0 }) },
+        { "a billion properties", privateTree (billionCount, { 0 }) },
+        { "a billion children", privateTree ({ 1, 1 }, billionCount) },
+        { "200 properties and 200 children in a few bytes", privateTree ({ 1, 200 }, { 1, 200 }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto plugin = preparedInstance();
+        ASSERT_NE (plugin, nullptr);
+        setMix (*plugin, 62.0);
+        plugin->restoreComponentState (withPrivateTree (stored->chunk, c.tree));
+        EXPECT_NEAR (mixPercent (*plugin), 37.5, 1e-4);
+    }
+}
+
 } // namespace hosttest

@@ -86,6 +86,37 @@ inline std::optional<StoredState> parseStoredState (const std::vector<uint8_t>& 
     return s;
 }
 
+/** The processor's bytes with the framework's trailer replaced: a zero, the private tree,
+    its length and the marker. */
+inline std::vector<uint8_t> withPrivateTree (const std::vector<uint8_t>& chunk, const std::vector<uint8_t>& tree)
+{
+    const auto oldTreeSize = littleEndian64 (chunk.data() + chunk.size() - trailerLengthFromEnd);
+    std::vector<uint8_t> bytes (chunk.begin(), chunk.end() - static_cast<long> (trailerLengthFromEnd + oldTreeSize));
+    bytes.insert (bytes.end(), tree.begin(), tree.end());
+    bytes.resize (bytes.size() + 8);
+    putLittleEndian64 (bytes, bytes.size() - 8, tree.size());
+    const std::string marker ("JUCEPrivateData");
+    bytes.insert (bytes.end(), marker.begin(), marker.end());
+    return bytes;
+}
+
+/** The framework's private tree: its name, one property "Bypass" = false, then the
+    property and child counts as given (the framework's compressed integers). */
+inline std::vector<uint8_t> privateTree (std::vector<uint8_t> propertyCount, std::vector<uint8_t> childCount)
+{
+    const std::string name ("JUCEPrivateData");
+    std::vector<uint8_t> tree (name.begin(), name.end());
+    tree.push_back (0);
+    tree.insert (tree.end(), propertyCount.begin(), propertyCount.end());
+    const uint8_t bypassFalse[] { 'B', 'y', 'p', 'a', 's', 's', 0, 1, 1, 3 };
+    tree.insert (tree.end(), std::begin (bypassFalse), std::end (bypassFalse));
+    tree.insert (tree.end(), childCount.begin(), childCount.end());
+    return tree;
+}
+
+/** The framework's compressed integer for a billion. */
+inline const std::vector<uint8_t> billionCount { 4, 0x00, 0xca, 0x9a, 0x3b };
+
 /** The processor's own bytes: magic, text length, XML text, a zero byte. */
 inline std::vector<uint8_t> makeBlob (const std::string& xml, int32_t lengthField)
 {

@@ -49,6 +49,7 @@ TEST (StateAllocation, SizeFieldsThatClaimMoreThanTheStreamAreRefusedBeforeAlloc
     const auto saved = savedWithMix (75.0);
     ASSERT_GT (saved.size(), ContainerOffset::chunk + 64);
     const auto chunkBytes = static_cast<uint32_t> (saved.size() - ContainerOffset::chunk);
+    const std::vector<uint8_t> chunk (saved.begin() + ContainerOffset::chunk, saved.end());
 
     struct Case
     {
@@ -68,6 +69,7 @@ TEST (StateAllocation, SizeFieldsThatClaimMoreThanTheStreamAreRefusedBeforeAlloc
           withField (withTag (saved, ContainerOffset::bankMagic, "FxBk"), ContainerOffset::numPrograms, 0x7FFFFFFFu), 42.0 },
         { "program of 2^31 - 1 parameters", bankWithProgram (saved, "FxCk", 0x7FFFFFFFu, 0), 42.0 },
         { "program chunk of 0xFFFFFFF0 bytes", bankWithProgram (saved, "FPCh", 0, 0xFFFFFFF0u), 42.0 },
+        { "private tree of a billion children", withPrivateTree (chunk, privateTree ({ 1, 1 }, billionCount)), 75.0 },
     };
 
     for (const auto& c : cases)

@@ -129,7 +129,8 @@ TEST (Processor, RefusesLayoutsItCannotServe)
 
 TEST (Processor, AnUnusableSampleRateRunsAtTheDefaultRate)
 {
-    const double rates[] { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() };
+    const double rates[] { 0.0, -48000.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           1.0e12, 7.5e305, std::numeric_limits<double>::max() };
 
     PreparedProcessor reference (44100.0);
     auto expected = constantBuffer (2, 512, 1.0f);
