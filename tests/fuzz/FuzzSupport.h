@@ -26,6 +26,15 @@ inline bool isUsable (float sample)
     return std::isfinite (sample) && std::fpclassify (sample) != FP_SUBNORMAL;
 }
 
+/** libFuzzer ends with exit(): the instances must go before the module is unloaded, as a
+    host releases them before it unloads a plug-in. */
+template <typename Owner>
+void releaseAtExit (Owner*& owner)
+{
+    static Owner** registered = &owner;
+    std::atexit ([] { delete *registered; *registered = nullptr; });
+}
+
 /** An instance of the built module, buses arranged and processing started. */
 inline std::unique_ptr<vst3host::PluginInstance> preparedInstance()
 {

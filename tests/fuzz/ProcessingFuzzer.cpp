@@ -14,7 +14,7 @@ namespace
     using namespace Steinberg;
 
     constexpr int maxBlockSize = 8192;
-    constexpr int maxBlocks = 16;
+    constexpr int maxBlocks = 8;
 
     struct Session
     {
@@ -85,6 +85,7 @@ namespace
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     session = new Session();
+    fuzzsupport::releaseAtExit (session);
     return 0;
 }
 

@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
     instances = new Instances();
+    fuzzsupport::releaseAtExit (instances);
     return 0;
 }
 

@@ -191,6 +191,7 @@ TEST (State, MalformedProcessorBytesLeaveMixAsItWas)
         { "truncated XML", std::vector<uint8_t> (good.begin(), good.begin() + 40) },
         { "text ending in a cut-off multi-byte character",
           makeBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ToviDrellState><PARAM id=\"mix\" value=\"37.5\"/>\xc3") },
+        { "a lead byte followed by the terminator", makeBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <\xc4") },
         { "a stray continuation byte", makeBlob (stateXml ("ToviDrellState", "<PARAM id=\"mix\" value=\"37.5\"/>\x80")) },
     };
 
