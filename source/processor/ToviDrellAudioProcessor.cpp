@@ -3,7 +3,9 @@
 #include "DuckEnvelope.h"
 #include "editor/ToviDrellAudioProcessorEditor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 //==============================================================================
 ToviDrellAudioProcessor::ToviDrellAudioProcessor()
@@ -152,12 +154,41 @@ void ToviDrellAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     copyXmlToBinary (*xml, destData);
 }
 
+namespace
+{
+    /** XML that repeats an attribute is damaged: the parameters would read the first
+        value while the next save writes the last, so Mix would change on its own. */
+    bool hasDistinctPropertyNames (const juce::ValueTree& tree)
+    {
+        std::vector<juce::Identifier> names;
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+            names.push_back (tree.getPropertyName (i));
+
+        std::sort (names.begin(), names.end());
+
+        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+            return false;
+
+        for (const auto& child : tree)
+            if (! hasDistinctPropertyNames (child))
+                return false;
+
+        return true;
+    }
+}
+
 void ToviDrellAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));
 
-    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    const auto state = juce::ValueTree::fromXml (*xml);
+
+    if (hasDistinctPropertyNames (state))
+        parameters.replaceState (state);
 }
 
 //==============================================================================

@@ -141,6 +141,8 @@ TEST (State, AcceptedVariantsOfTheProcessorBlob)
         { "root spelled in other capitals", makeBlob (stateXml ("TOVIDRELLSTATE", "<PARAM id=\"mix\" value=\"37.5\"/>")), "37.5" },
         { "mix without a value returns to the default", makeBlob (stateXml ("ToviDrellState", "<PARAM id=\"mix\"/>")), "100.0" },
         { "length field larger than the data", makeBlob (xml, 100000), "37.5" },
+        { "text around a processing instruction",
+          makeBlob (stateXml ("ToviDrellState", "<PARAM id=\"mix\" value=\"37.5\"/>text<?note here?>more")), "37.5" },
     };
 
     for (const auto& c : cases)
@@ -192,6 +194,7 @@ TEST (State, MalformedProcessorBytesLeaveMixAsItWas)
         { "text ending in a cut-off multi-byte character",
           makeBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ToviDrellState><PARAM id=\"mix\" value=\"37.5\"/>\xc3") },
         { "a lead byte followed by the terminator", makeBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <\xc4") },
+        { "an attribute given twice", makeBlob (stateXml ("ToviDrellState", "<PARAM id=\"mix\" value=\"37\" value=\"37.6\"/>")) },
         { "a stray continuation byte", makeBlob (stateXml ("ToviDrellState", "<PARAM id=\"mix\" value=\"37.5\"/>\x80")) },
     };
 
