@@ -5,24 +5,9 @@
 
 namespace hosttest
 {
-namespace
-{
-    double mixPercent (PluginInstance& plugin)
-    {
-        return plugin.controller->getParamNormalized (plugin.findParameter ("Mix")) * 100.0;
-    }
-
-    std::vector<uint8_t> savedWithMix (double percent)
-    {
-        auto source = preparedInstance();
-        setMix (*source, percent);
-        return source->saveComponentState();
-    }
-}
-
 TEST (DamagedState, AContainerCutShortAnywhereLeavesMixAsItWas)
 {
-    const auto saved = savedWithMix (75.0);
+    const auto saved = savedStateWithMix (75.0);
     auto plugin = preparedInstance();
     ASSERT_NE (plugin, nullptr);
     setMix (*plugin, 42.0);
@@ -39,7 +24,7 @@ TEST (DamagedState, AContainerCutShortAnywhereLeavesMixAsItWas)
 
 TEST (DamagedState, APrivateSizeThatDoesNotFitIsTakenAsNoTrailer)
 {
-    const auto container = savedWithMix (37.5);
+    const auto container = savedStateWithMix (37.5);
     const auto stored = parseStoredState (container);
     ASSERT_TRUE (stored.has_value());
 
@@ -77,7 +62,7 @@ TEST (DamagedState, APrivateSizeThatDoesNotFitIsTakenAsNoTrailer)
 
 TEST (DamagedState, APrivateTreeWithImpossibleCountsStillRestoresMix)
 {
-    const auto stored = parseStoredState (savedWithMix (37.5));
+    const auto stored = parseStoredState (savedStateWithMix (37.5));
     ASSERT_TRUE (stored.has_value());
 
     // Counts that claim more entries than there are bytes: without a bound the reader loops

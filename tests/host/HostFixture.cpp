@@ -38,6 +38,22 @@ void setMix (PluginInstance& plugin, double percent)
     plugin.process (silence, nullptr, 0, stopped, &changes);
 }
 
+double mixPercent (PluginInstance& plugin)
+{
+    return plugin.controller->getParamNormalized (plugin.findParameter ("Mix")) * 100.0;
+}
+
+std::vector<uint8_t> savedStateWithMix (double percent)
+{
+    auto source = preparedInstance();
+
+    if (source == nullptr)
+        return {};
+
+    setMix (*source, percent);
+    return source->saveComponentState();
+}
+
 std::vector<float> renderGains (PluginInstance& plugin, int numSamples, Blocks blocks, int channels)
 {
     std::vector<float> gains;

@@ -31,6 +31,12 @@ inline double mixNormalised (double percent) { return percent / 100.0; }
 /** Sets Mix through the controller and the next process call, as a host automates it. */
 void setMix (PluginInstance& plugin, double percent);
 
+/** Mix as the host sees it, in percent. */
+double mixPercent (PluginInstance& plugin);
+
+/** What a new instance saves with Mix at the given percentage. */
+std::vector<uint8_t> savedStateWithMix (double percent);
+
 struct Blocks
 {
     double sampleRate = 48000.0;

@@ -31,11 +31,6 @@ namespace
         const auto at = text.find ("value=\"");
         return at == std::string::npos ? "<no value>" : text.substr (at + 7, text.find ('"', at + 7) - at - 7);
     }
-
-    double mixSeenByHost (PluginInstance& plugin)
-    {
-        return plugin.controller->getParamNormalized (plugin.findParameter ("Mix")) * 100.0;
-    }
 }
 
 TEST (State, IsTheProcessorBlobInsideTheVst2CompatibleContainer)
@@ -97,7 +92,7 @@ TEST (State, RoundTripsMixAndBypassIntoANewInstance)
     ASSERT_NE (restored, nullptr);
     ASSERT_EQ (restored->restoreComponentState (saved), kResultTrue);
 
-    EXPECT_NEAR (mixSeenByHost (*restored), 37.5, 1e-4);
+    EXPECT_NEAR (mixPercent (*restored), 37.5, 1e-4);
     EXPECT_DOUBLE_EQ (restored->controller->getParamNormalized (bypassId), 1.0);
     EXPECT_EQ (restored->saveComponentState(), saved);
 }
@@ -111,7 +106,7 @@ TEST (State, FreshInstanceRestoresToOneHundred)
 
     ASSERT_EQ (other->restoreComponentState (fresh->saveComponentState()), kResultTrue);
     EXPECT_EQ (storedMixAttribute (*other), "100.0");
-    EXPECT_NEAR (mixSeenByHost (*other), 100.0, 1e-9);
+    EXPECT_NEAR (mixPercent (*other), 100.0, 1e-9);
 }
 
 TEST (State, ProcessorBytesWithoutTheTrailerStillRestoreMix)
@@ -123,7 +118,7 @@ TEST (State, ProcessorBytesWithoutTheTrailerStillRestoreMix)
     ASSERT_EQ (plugin->restoreComponentState (makeBlob (stateXml ("ToviDrellState", "<PARAM id=\"mix\" value=\"37.5\"/>"))), kResultTrue);
 
     EXPECT_EQ (storedMixAttribute (*plugin), "37.5");
-    EXPECT_NEAR (mixSeenByHost (*plugin), 37.5, 1e-4);
+    EXPECT_NEAR (mixPercent (*plugin), 37.5, 1e-4);
     EXPECT_EQ (plugin->controller->getParamNormalized (bypassId), before);
 }
 
@@ -205,7 +200,7 @@ TEST (State, MalformedProcessorBytesLeaveMixAsItWas)
         ASSERT_NE (plugin, nullptr);
         plugin->restoreComponentState (c.bytes);
         EXPECT_EQ (storedMixAttribute (*plugin), "62.0");
-        EXPECT_NEAR (mixSeenByHost (*plugin), 62.0, 1e-4);
+        EXPECT_NEAR (mixPercent (*plugin), 62.0, 1e-4);
     }
 }
 
@@ -246,7 +241,7 @@ TEST (State, EveryMixAHostCanStoreSurvivesARestoreIntoANewInstance)
 
             // The same bytes carry Mix to the last digit the processor keeps.
             ASSERT_EQ (restored->saveComponentState(), saved);
-            ASSERT_NEAR (mixSeenByHost (*restored), std::round (percent * 10.0) / 10.0, 1e-4);
+            ASSERT_NEAR (mixPercent (*restored), std::round (percent * 10.0) / 10.0, 1e-4);
             ASSERT_EQ (restored->controller->getParamNormalized (bypassId), bypassed ? 1.0 : 0.0);
         }
     }

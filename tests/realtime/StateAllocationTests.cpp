@@ -9,13 +9,6 @@ namespace hosttest
 {
 namespace
 {
-    std::vector<uint8_t> savedWithMix (double percent)
-    {
-        auto source = preparedInstance();
-        setMix (*source, percent);
-        return source->saveComponentState();
-    }
-
     std::vector<uint8_t> withField (std::vector<uint8_t> bytes, size_t at, uint32_t value)
     {
         putBigEndian32 (bytes, at, value);
@@ -46,7 +39,7 @@ namespace
 
 TEST (StateAllocation, SizeFieldsThatClaimMoreThanTheStreamAreRefusedBeforeAllocating)
 {
-    const auto saved = savedWithMix (75.0);
+    const auto saved = savedStateWithMix (75.0);
     ASSERT_GT (saved.size(), ContainerOffset::chunk + 64);
     const auto chunkBytes = static_cast<uint32_t> (saved.size() - ContainerOffset::chunk);
     const std::vector<uint8_t> chunk (saved.begin() + ContainerOffset::chunk, saved.end());
@@ -84,7 +77,7 @@ TEST (StateAllocation, SizeFieldsThatClaimMoreThanTheStreamAreRefusedBeforeAlloc
         const auto counts = AudioThreadSpy::disarm();
 
         EXPECT_LE (counts.largestAllocation, 16 * c.bytes.size() + 65536);
-        EXPECT_NEAR (plugin->controller->getParamNormalized (plugin->findParameter ("Mix")) * 100.0, c.mixAfter, 1e-4);
+        EXPECT_NEAR (mixPercent (*plugin), c.mixAfter, 1e-4);
     }
 }
 
