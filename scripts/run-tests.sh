@@ -47,6 +47,7 @@ report() {
   exit $code
 }
 trap report EXIT
+rm -f build/ctest-release.log build-sanitize/ctest-sanitize.log build-tsan/ctest-tsan.log
 
 # Counts from a CTest log: "N passed, N failed".
 ctest_counts() {
