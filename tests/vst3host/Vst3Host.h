@@ -151,9 +151,6 @@ public:
                                 const Vst::ProcessContext* context,
                                 ParameterChanges* changes = nullptr);
 
-    /** The context a host sends for a transport at the current point of the timeline. */
-    Vst::ProcessContext contextFor (const Transport& transport) const;
-
     std::vector<uint8_t> saveComponentState();
     tresult restoreComponentState (const std::vector<uint8_t>& bytes);
 
@@ -165,6 +162,9 @@ public:
     IPtr<ComponentHandler> handler;
 
 private:
+    /** The context a host sends for a transport at the current point of the timeline. */
+    Vst::ProcessContext contextFor (const Transport& transport) const;
+
     IPtr<Vst::IConnectionPoint> componentConnection, controllerConnection;
     Layout currentLayout;
     double currentSampleRate = 44100.0;
