@@ -1,26 +1,29 @@
-// Block processing against two baselines measured in the same run: a plain
-// vector multiply of the block, and a minimal loop with the same per-sample
-// arithmetic (envelope shape, linear smoother, multiply) and no framework.
+// Block processing against two baselines: a plain vector multiply of the block,
+// and a minimal loop with the same per-sample arithmetic (envelope shape, linear
+// smoother, multiply) and no framework. The ratios come from interleaved rounds.
 
+#include "InterleavedRatio.h"
+#include "PreparedProcessor.h"
 #include "Vst3Host.h"
 #include "processor/DuckEnvelope.h"
-
-#include "RatioReporter.h"
-#include "PreparedProcessor.h"
+#include "processor/ToviDrellAudioProcessor.h"
 
 #include <cmath>
+
+using PreparedProcessor = inprocess::PreparedProcessor<ToviDrellAudioProcessor>;
 
 namespace
 {
     constexpr int frames = 512;
     constexpr double sampleRate = 48000.0;
 
-    void processorBlock (benchmark::State& state)
+    // Each workload processes one stereo block of 512 frames per call, transport playing at 120 BPM.
+    struct ProcessorWorkload
     {
-        PreparedProcessor p (sampleRate);
-        auto buffer = constantBuffer (2, frames, 0.5f);
+        PreparedProcessor p { sampleRate };
+        juce::AudioBuffer<float> buffer = inprocess::constantBuffer (2, frames, 0.5f);
 
-        for (auto _ : state)
+        void operator()()
         {
             for (int ch = 0; ch < 2; ++ch)
                 juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, frames);
@@ -29,47 +32,44 @@ namespace
             p.head.ppq += frames / 24000.0;
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
+    };
 
-        state.SetItemsProcessed (state.iterations() * frames);
+    vst3host::LoadedModule& builtModule()
+    {
+        static vst3host::LoadedModule loaded (TOVIDRELL_BUILT_MODULE);
+        return loaded;
     }
 
-    void moduleBlock (benchmark::State& state)
+    struct ModuleWorkload
     {
-        std::string error;
-        auto module = vst3host::Module::load (vst3host::defaultModulePath(), error);
-
-        if (module == nullptr)
+        ModuleWorkload()
         {
-            state.SkipWithError (error.c_str());
-            return;
+            if (plugin != nullptr && ! plugin->prepare (sampleRate, frames))
+                plugin.reset();
         }
 
-        auto host = Steinberg::owned (new Steinberg::Vst::HostApplication());
+        bool isValid() const { return plugin != nullptr; }
+
+        void operator()()
         {
-            vst3host::PluginInstance plugin (*module, *host);
-            plugin.prepare (sampleRate, frames);
-            std::vector<std::vector<float>> audio (2, std::vector<float> (frames));
-            vst3host::Transport transport;
+            for (auto& channel : audio)
+                std::fill (channel.begin(), channel.end(), 0.5f);
 
-            for (auto _ : state)
-            {
-                for (auto& channel : audio)
-                    std::fill (channel.begin(), channel.end(), 0.5f);
-
-                plugin.process (audio, nullptr, frames, transport);
-                transport.ppqPosition += frames / 24000.0;
-                benchmark::DoNotOptimize (audio[0].data());
-            }
+            plugin->process (audio, nullptr, frames, transport);
+            transport.ppqPosition += frames / 24000.0;
+            benchmark::DoNotOptimize (audio[0].data());
         }
 
-        state.SetItemsProcessed (state.iterations() * frames);
-    }
+        std::unique_ptr<vst3host::PluginInstance> plugin = builtModule().createInstance();
+        std::vector<std::vector<float>> audio = std::vector<std::vector<float>> (2, std::vector<float> (frames));
+        vst3host::Transport transport;
+    };
 
-    void multiplyBaseline (benchmark::State& state)
+    struct MultiplyWorkload
     {
-        juce::AudioBuffer<float> buffer (2, frames);
+        juce::AudioBuffer<float> buffer { 2, frames };
 
-        for (auto _ : state)
+        void operator()()
         {
             for (int ch = 0; ch < 2; ++ch)
             {
@@ -79,22 +79,21 @@ namespace
 
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
+    };
 
-        state.SetItemsProcessed (state.iterations() * frames);
-    }
-
-    void minimalLoopBaseline (benchmark::State& state)
+    struct MinimalLoopWorkload
     {
+        static constexpr double increment = 120.0 / (sampleRate * 60.0);
+        static constexpr int rampLength = 240;
+
         float left[frames], right[frames];
-        const double increment = 120.0 / (sampleRate * 60.0);
-        const auto phaseIncrement = static_cast<float> (increment);
-        const int rampLength = 240;
         double position = 0.0;
         float phase = 1.0f, current = 1.0f, target = 1.0f, step = 0.0f;
         int countdown = 0;
 
-        for (auto _ : state)
+        void operator()()
         {
+            const auto phaseIncrement = static_cast<float> (increment);
             std::fill (left, left + frames, 0.5f);
             std::fill (right, right + frames, 0.5f);
 
@@ -130,31 +129,63 @@ namespace
             benchmark::DoNotOptimize (left);
             benchmark::DoNotOptimize (right);
         }
+    };
+
+    template <typename Workload>
+    bool ready (const Workload&) { return true; }
+    bool ready (const ModuleWorkload& workload) { return workload.isValid(); }
+
+    template <typename Workload>
+    void run (benchmark::State& state)
+    {
+        auto workload = std::make_unique<Workload>();
+
+        if (! ready (*workload))
+        {
+            state.SkipWithError (("the module did not load or prepare: " + builtModule().error).c_str());
+            return;
+        }
+
+        for (auto _ : state)
+            (*workload)();
 
         state.SetItemsProcessed (state.iterations() * frames);
+    }
+
+    void printSummary()
+    {
+        constexpr int rounds = 300, blocksPerRound = 64;
+        ProcessorWorkload processor;
+        ModuleWorkload module;
+        MultiplyWorkload multiply;
+        MinimalLoopWorkload minimalLoop;
+
+        const auto overLoop = measureInterleaved (processor, minimalLoop, rounds, blocksPerRound);
+        const auto overMultiply = measureInterleaved (processor, multiply, rounds, blocksPerRound);
+
+        std::printf ("\nInterleaved: %d rounds of %d blocks each; the median ratio and the middle half of the rounds\n", rounds, blocksPerRound);
+        printRatio ("processBlock / minimal loop:", overLoop, "at most 1.3");
+        printRatio ("processBlock / multiply:", overMultiply, "");
+
+        if (module.isValid())
+            printRatio ("through the module / processBlock:", measureInterleaved (module, processor, rounds, blocksPerRound), "");
+
+        std::printf ("ns per stereo frame: processBlock %.2f, minimal loop %.2f, multiply %.2f\n",
+                     overLoop.subjectNs / frames, overLoop.baselineNs / frames, overMultiply.baselineNs / frames);
+        std::printf ("faster than real time: %.0fx (goal at least 1000x)\n", (frames / sampleRate) * 1.0e9 / overLoop.subjectNs);
     }
 }
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::RegisterBenchmark ("multiplyBaseline", multiplyBaseline);
-    benchmark::RegisterBenchmark ("minimalLoopBaseline", minimalLoopBaseline);
-    benchmark::RegisterBenchmark ("processBlock", processorBlock);
-    benchmark::RegisterBenchmark ("moduleProcess", moduleBlock);
+    benchmark::RegisterBenchmark ("multiplyBaseline", run<MultiplyWorkload>);
+    benchmark::RegisterBenchmark ("minimalLoopBaseline", run<MinimalLoopWorkload>);
+    benchmark::RegisterBenchmark ("processBlock", run<ProcessorWorkload>);
+    benchmark::RegisterBenchmark ("moduleProcess", run<ModuleWorkload>);
     benchmark::Initialize (&argc, argv);
-    RatioReporter reporter ([] (std::map<std::string, double>& ns)
-    {
-        const auto perFrame = [&] (const char* name) { return ns[name] / frames; };
-        const auto plugin = perFrame ("processBlock");
-
-        std::printf ("\nns per stereo frame: processBlock %.2f, through the module %.2f, multiply %.2f, minimal loop %.2f\n",
-                     plugin, perFrame ("moduleProcess"), perFrame ("multiplyBaseline"), perFrame ("minimalLoopBaseline"));
-        std::printf ("processBlock / minimal loop: %.2f (goal at most 1.3)\n", plugin / perFrame ("minimalLoopBaseline"));
-        std::printf ("processBlock / multiply:     %.2f\n", plugin / perFrame ("multiplyBaseline"));
-        std::printf ("faster than real time:       %.0fx (goal at least 1000x)\n", (frames / sampleRate) * 1.0e9 / ns["processBlock"]);
-    });
-    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::RunSpecifiedBenchmarks();
+    printSummary();
     benchmark::Shutdown();
     return 0;
 }

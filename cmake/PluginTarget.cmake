@@ -50,13 +50,14 @@ target_link_libraries(ToviDrell
         juce::juce_audio_processors
     PUBLIC
         juce::juce_recommended_config_flags
-        juce::juce_recommended_warning_flags)
+        tovidrell_warnings)
 
-# Debian's JUCE uses the system's compression and image libraries.
-find_package(ZLIB REQUIRED)
-find_package(PNG REQUIRED)
-find_package(JPEG REQUIRED)
-target_link_libraries(ToviDrell PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG)
+if(TOVIDRELL_JUCE_USES_SYSTEM_LIBRARIES)
+    find_package(ZLIB REQUIRED)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    target_link_libraries(ToviDrell PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG)
+endif()
 
 # Tests, benchmarks and tools link the same compiled code the module ships.
 add_library(ToviDrellShared INTERFACE)

@@ -10,7 +10,7 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 bash scripts/install-deps.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+bash scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release
 cmake --build build --target ToviDrell_VST3 tovidrell-render
 
 bundle="build/ToviDrell_artefacts/Release/VST3/ToviDrell.vst3"

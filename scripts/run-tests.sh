@@ -64,10 +64,7 @@ run_ctest() {
 }
 
 sanitizer_flags="-O1 -gline-tables-only -DNDEBUG"
-configure() {
-  local dir="$1"; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-}
+configure() { bash scripts/configure.sh "$@"; }
 
 begin "set-up"
 bash scripts/install-deps.sh

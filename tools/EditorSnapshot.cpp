@@ -5,6 +5,8 @@
 
 #include "editor/ToviDrellAudioProcessorEditor.h"
 
+#include "OffscreenRender.h"
+
 #include <cstdio>
 
 int main (int argc, char** argv)
@@ -31,16 +33,13 @@ int main (int argc, char** argv)
     }
 
     ToviDrellAudioProcessor processor;
-    auto* parameter = processor.parameters.getParameter ("mix");
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (mix));
+    processor.mixParameter.setValueNotifyingHost (processor.mixParameter.convertTo0to1 (mix));
 
     juce::Image image;
     {
         ToviDrellAudioProcessorEditor editor (processor);
         editor.setDisplayedValues (gainReduction, phase);
-        image = juce::Image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
+        image = inprocess::renderOffscreen (editor);
     }
 
     if (pngPath.isNotEmpty())

@@ -3,6 +3,7 @@
 // the moments that show the shape of one duck.
 
 #include "Vst3Host.h"
+#include "WavFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,32 +34,39 @@ namespace
 
 int main (int argc, char** argv)
 {
-    const std::string modulePath = (argc > 1 && *argv[1] != 0) ? argv[1] : vst3host::defaultModulePath();
+    if (argc < 2 || *argv[1] == 0)
+    {
+        std::fprintf (stderr, "usage: tovidrell-render MODULE.so [OUTPUT.wav]\n");
+        return 2;
+    }
+
+    const std::string modulePath = argv[1];
     const std::string wavPath = argc > 2 ? argv[2] : "tovidrell-demo.wav";
 
-    std::string error;
-    auto module = vst3host::Module::load (modulePath, error);
+    vst3host::LoadedModule loaded (modulePath);
 
-    if (module == nullptr)
+    if (loaded.module == nullptr)
     {
-        std::fprintf (stderr, "Cannot load %s: %s\n", modulePath.c_str(), error.c_str());
+        std::fprintf (stderr, "Cannot load %s: %s\n", modulePath.c_str(), loaded.error.c_str());
         return 1;
     }
 
-    auto host = owned (new Vst::HostApplication());
     int exitCode = 0;
 
     {
         // One instance renders the music; a second one, fed a constant 1, shows the gain.
-        vst3host::PluginInstance music (*module, *host), probe (*module, *host);
+        auto musicInstance = loaded.createInstance();
+        auto probeInstance = loaded.createInstance();
 
-        if (! music.isValid() || ! probe.isValid()
-            || ! music.prepare (sampleRate, blockSize) || ! probe.prepare (sampleRate, blockSize))
+        if (musicInstance == nullptr || probeInstance == nullptr
+            || ! musicInstance->prepare (sampleRate, blockSize) || ! probeInstance->prepare (sampleRate, blockSize))
         {
             std::fprintf (stderr, "The module did not set up for stereo processing at 48 kHz\n");
             return 1;
         }
 
+        auto& music = *musicInstance;
+        auto& probe = *probeInstance;
         const int total = static_cast<int> (sampleRate) * seconds;
         std::vector<std::vector<float>> rendered (2, std::vector<float> (static_cast<size_t> (total)));
         std::vector<float> gains (static_cast<size_t> (total));
@@ -90,7 +98,7 @@ int main (int argc, char** argv)
             }
         }
 
-        if (! vst3host::writeWavFile (wavPath, rendered, sampleRate))
+        if (! writeWavFile (wavPath, rendered, sampleRate))
         {
             std::fprintf (stderr, "Cannot write %s\n", wavPath.c_str());
             exitCode = 1;

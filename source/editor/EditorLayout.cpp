@@ -25,6 +25,19 @@ EditorLayout computeEditorLayout (int width, int height) noexcept
     l.meterArea = { 52.0f, meterTop, (w - 24.0f) - 56.0f, 8.0f };
     l.mixLabelY = (l.knobCentreY + l.knobDiameter * 0.5f) + 8.0f;
     l.mixValueY = l.mixLabelY + 17.0f;
+
+    const auto& panel = l.panelArea;
+    l.titleOrigin = { static_cast<int> (panel.getX() + 16.0f), static_cast<int> ((panel.getY() + 26.0f) - 12.0f) };
+    l.titleRowHeight = 24;
+    l.dividerLeft = panel.getX() + 16.0f;
+    l.dividerRight = panel.getX() + panel.getWidth() - 16.0f;
+    l.versionArea = { static_cast<float> (l.titleOrigin.x), panel.getY(), l.dividerRight - l.dividerLeft, 52.0f };
+    l.dividerY = panel.getY() + 52.0f;
+
+    l.mixLabelArea = { l.knobCentreX - 50.0f, l.mixLabelY, 100.0f, 16.0f };
+    l.mixValueArea = { l.knobCentreX - 50.0f, l.mixValueY, 100.0f, 18.0f };
+    l.meterLabelArea = { static_cast<int> (panel.getX()) + 12, static_cast<int> (l.meterArea.getY() - 1.0f),
+                         28, static_cast<int> (l.meterArea.getHeight()) + 2 };
     return l;
 }
 

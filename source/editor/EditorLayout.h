@@ -16,6 +16,19 @@ struct EditorLayout
     juce::Rectangle<float> meterArea;
     float mixLabelY;
     float mixValueY;
+
+    // The header row: the two-colour title starts at titleOrigin in a row of
+    // titleRowHeight; the version line is right-aligned in versionArea.
+    juce::Point<int> titleOrigin;
+    int titleRowHeight;
+    juce::Rectangle<float> versionArea;
+    float dividerY;
+    float dividerLeft;
+    float dividerRight;
+
+    juce::Rectangle<float> mixLabelArea;
+    juce::Rectangle<float> mixValueArea;
+    juce::Rectangle<int> meterLabelArea;
 };
 
 EditorLayout computeEditorLayout (int width, int height) noexcept;

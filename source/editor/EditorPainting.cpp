@@ -3,6 +3,11 @@
 #include "Palette.h"
 #include "processor/DuckEnvelope.h"
 
+juce::Rectangle<float> envelopeInnerArea (juce::Rectangle<float> area) noexcept
+{
+    return { area.getX() + 14.0f, area.getY() + 14.0f, area.getWidth() - 28.0f, area.getHeight() - 28.0f };
+}
+
 void drawEnvelopeDisplay (juce::Graphics& g, juce::Rectangle<float> area, float phase)
 {
     g.setColour (Palette::panel.darker (0.15f));
@@ -10,10 +15,11 @@ void drawEnvelopeDisplay (juce::Graphics& g, juce::Rectangle<float> area, float 
     g.setColour (Palette::panelOutline);
     g.drawRoundedRectangle (area, 7.0f, 1.0f);
 
-    const auto ix = area.getX() + 14.0f;
-    const auto iy = area.getY() + 14.0f;
-    const auto iw = area.getWidth() - 28.0f;
-    const auto ih = area.getHeight() - 28.0f;
+    const auto inner = envelopeInnerArea (area);
+    const auto ix = inner.getX();
+    const auto iy = inner.getY();
+    const auto iw = inner.getWidth();
+    const auto ih = inner.getHeight();
 
     juce::Path curve;
 

@@ -2,6 +2,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+/** Where the envelope display draws its curve: 14 pixels inside its box. */
+juce::Rectangle<float> envelopeInnerArea (juce::Rectangle<float> area) noexcept;
+
 /** One beat of the ducking envelope at full depth, with a cursor and marker at
     the given phase while it is below 0.999. */
 void drawEnvelopeDisplay (juce::Graphics& g, juce::Rectangle<float> area, float phase);

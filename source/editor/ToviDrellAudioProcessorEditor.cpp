@@ -17,7 +17,7 @@ ToviDrellAudioProcessorEditor::ToviDrellAudioProcessorEditor (ToviDrellAudioProc
     mixKnob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     addAndMakeVisible (mixKnob);
 
-    mixAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, "mix", mixKnob);
+    mixAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, ID::mix, mixKnob);
 
     setSize (500, 270);
     startTimerHz (30);
@@ -58,11 +58,11 @@ namespace
         return static_cast<int> (std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth()));
     }
 
-    void drawTextIn (juce::Graphics& g, const juce::String& text, float x, float y, float w, float h,
-                     juce::Justification justification)
+    // Text boxes are placed on whole pixels, each edge truncated.
+    void drawTextIn (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Justification justification)
     {
-        g.drawText (text, static_cast<int> (x), static_cast<int> (y), static_cast<int> (w), static_cast<int> (h),
-                    justification, true);
+        g.drawText (text, static_cast<int> (box.getX()), static_cast<int> (box.getY()),
+                    static_cast<int> (box.getWidth()), static_cast<int> (box.getHeight()), justification, true);
     }
 }
 
@@ -84,39 +84,35 @@ void ToviDrellAudioProcessorEditor::paint (juce::Graphics& g)
     const auto titleFont = EditorType::makeFont (EditorType::title);
     const auto w1 = measuredWidth (titleFont, "Tovi");
     const auto w2 = measuredWidth (titleFont, "Drell");
-    const auto x0 = static_cast<int> (panel.getX() + 16.0f);
-    const auto y0 = static_cast<int> ((panel.getY() + 26.0f) - 12.0f);
+    const auto x0 = layout.titleOrigin.x;
+    const auto y0 = layout.titleOrigin.y;
 
     g.setFont (titleFont);
     g.setColour (juce::Colours::white);
-    g.drawText ("Tovi", x0, y0, w1 + 4, 24, juce::Justification::centredLeft, true);
+    g.drawText ("Tovi", x0, y0, w1 + 4, layout.titleRowHeight, juce::Justification::centredLeft, true);
     g.setColour (Palette::accentCyan);
-    g.drawText ("Drell", x0 + w1, y0, w2 + 4, 24, juce::Justification::centredLeft, true);
+    g.drawText ("Drell", x0 + w1, y0, w2 + 4, layout.titleRowHeight, juce::Justification::centredLeft, true);
 
     g.setFont (EditorType::makeFont (EditorType::versionTag));
     g.setColour (Palette::textMuted);
-    drawTextIn (g, "v1.2  |  Quillfen", static_cast<float> (x0), panel.getY(),
-                (panel.getX() + panel.getWidth() - 16.0f) - (panel.getX() + 16.0f), 52.0f,
-                juce::Justification::centredRight);
+    drawTextIn (g, "v1.2  |  Quillfen", layout.versionArea, juce::Justification::centredRight);
 
     g.setColour (Palette::panelOutline);
-    g.drawHorizontalLine (static_cast<int> (panel.getY() + 52.0f), panel.getX() + 16.0f, panel.getX() + panel.getWidth() - 16.0f);
+    g.drawHorizontalLine (static_cast<int> (layout.dividerY), layout.dividerLeft, layout.dividerRight);
 
     g.setFont (EditorType::makeFont (EditorType::mixLabel));
     g.setColour (Palette::textMuted);
-    drawTextIn (g, "MIX", layout.knobCentreX - 50.0f, layout.mixLabelY, 100.0f, 16.0f, juce::Justification::centred);
+    drawTextIn (g, "MIX", layout.mixLabelArea, juce::Justification::centred);
 
     g.setFont (EditorType::makeFont (EditorType::mixValue));
     g.setColour (Palette::textPrimary);
-    drawTextIn (g, mixReadoutText (mixKnob.getValue()), layout.knobCentreX - 50.0f, layout.mixValueY, 100.0f, 18.0f,
-                juce::Justification::centred);
+    drawTextIn (g, mixReadoutText (mixKnob.getValue()), layout.mixValueArea, juce::Justification::centred);
 
     drawEnvelopeDisplay (g, layout.envelopeArea, cursorPhase);
 
     g.setFont (EditorType::makeFont (EditorType::meterLabel));
     g.setColour (Palette::textMuted);
-    g.drawText ("GR", static_cast<int> (panel.getX()) + 12, static_cast<int> (layout.meterArea.getY() - 1.0f),
-                28, static_cast<int> (layout.meterArea.getHeight()) + 2, juce::Justification::centredLeft, true);
+    g.drawText ("GR", layout.meterLabelArea, juce::Justification::centredLeft, true);
 
     drawGainReductionMeter (g, layout.meterArea, smoothedGainReduction);
 }

@@ -17,15 +17,22 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** One tick of the 30 Hz refresh: follows the processor's published values. */
+    //==============================================================================
+    // Public only for the snapshot tool and the tests; a host never calls these.
+
+    /** One tick of the 30 Hz refresh (follows the processor's published values); tests step it by hand. */
     void timerCallback() override;
 
-    //==============================================================================
-    /** What the meter and the cursor show; for pictures and checks of the drawing. */
+    /** Sets what the meter and the cursor show, for pictures of the drawing. */
     void setDisplayedValues (float gainReduction, float phase) noexcept;
+
+    /** The meter's value after smoothing, to check the refresh against its sequence. */
     float getDisplayedGainReduction() const noexcept { return smoothedGainReduction; }
+
+    /** The cursor's phase as the refresh took it from the processor. */
     float getCursorPhase() const noexcept { return cursorPhase; }
 
+    /** The knob, to check its style and bounds and to turn it as a user would. */
     juce::Slider& getMixKnob() noexcept { return mixKnob; }
 
 private:

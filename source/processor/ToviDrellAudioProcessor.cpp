@@ -14,7 +14,8 @@ ToviDrellAudioProcessor::ToviDrellAudioProcessor()
                           .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("ToviDrellState"), createParameterLayout()),
-      mixValue (parameters.getRawParameterValue ("mix"))
+      mixParameter (static_cast<juce::AudioParameterFloat&> (*parameters.getParameter (ID::mix))),
+      mixValue (*parameters.getRawParameterValue (ID::mix))
 {
 }
 
@@ -23,7 +24,7 @@ ToviDrellAudioProcessor::~ToviDrellAudioProcessor() = default;
 juce::AudioProcessorValueTreeState::ParameterLayout ToviDrellAudioProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "mix", 0 },
+    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ID::mix, 0 },
                                                              "Mix",
                                                              juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f, 1.0f, false),
                                                              100.0f,
@@ -91,7 +92,7 @@ void ToviDrellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const auto numSamples = buffer.getNumSamples();
     const auto processedChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
 
-    const auto depth = mixValue != nullptr ? DuckEnvelope::depthForMix (mixValue->load()) : 0.0f;
+    const auto depth = DuckEnvelope::depthForMix (mixValue.load());
 
     auto tempo = DuckEnvelope::defaultTempo;
     auto position = -1.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DuckEnvelope.h"
+#include "ParameterIDs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -46,8 +47,11 @@ public:
     //==============================================================================
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    /** Owns "mix" and the state tree that the host saves. */
+    /** Owns Mix and the state tree that the host saves. */
     juce::AudioProcessorValueTreeState parameters;
+
+    /** Mix, for the message thread: the editor's knob, and whoever sets it as a host would. */
+    juce::AudioParameterFloat& mixParameter;
 
 private:
     //==============================================================================
@@ -64,7 +68,7 @@ public:
 private:
     //==============================================================================
     // Looked up once so that the audio thread never searches by name.
-    std::atomic<float>* const mixValue;
+    std::atomic<float>& mixValue;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToviDrellAudioProcessor)
 };

@@ -3,7 +3,8 @@
 // What both fuzz targets need: the built module loaded as a host loads it, and
 // checks that stop the run with a message a person can read.
 
-#include "Vst3Host.h"
+#include "BuiltModule.h"
+#include "processor/ParameterIDs.h"
 
 #include <cmath>
 #include <cstdio>
@@ -38,7 +39,7 @@ void releaseAtExit (Owner*& owner)
 /** An instance of the built module, buses arranged and processing started. */
 inline std::unique_ptr<vst3host::PluginInstance> preparedInstance()
 {
-    auto plugin = vst3host::LoadedModule::get().createInstance();
+    auto plugin = builtModule().createInstance();
     require (plugin != nullptr, "the module did not load or create an instance");
     require (plugin->prepare (48000.0, 512), "the instance did not prepare");
     return plugin;

@@ -19,8 +19,8 @@ namespace
     struct Session
     {
         std::unique_ptr<vst3host::PluginInstance> plugin = fuzzsupport::preparedInstance();
-        Vst::ParamID mix = plugin->findParameter ("Mix");
-        Vst::ParamID bypass = plugin->findParameter ("Bypass");
+        Vst::ParamID mix = ID::vst3::mix;
+        Vst::ParamID bypass = ID::vst3::bypass;
         std::vector<std::vector<float>> main = std::vector<std::vector<float>> (2, std::vector<float> (maxBlockSize));
         std::vector<std::vector<float>> sidechain = std::vector<std::vector<float>> (2, std::vector<float> (maxBlockSize));
     };

@@ -34,8 +34,8 @@ namespace
     {
         std::unique_ptr<vst3host::PluginInstance> restored = fuzzsupport::preparedInstance();
         std::unique_ptr<vst3host::PluginInstance> reloaded = fuzzsupport::preparedInstance();
-        Steinberg::Vst::ParamID mix = restored->findParameter ("Mix");
-        Steinberg::Vst::ParamID bypass = restored->findParameter ("Bypass");
+        Steinberg::Vst::ParamID mix = ID::vst3::mix;
+        Steinberg::Vst::ParamID bypass = ID::vst3::bypass;
     };
 
     Instances* instances = nullptr;

@@ -47,10 +47,9 @@ TEST (Component, AsksForTheWholeProcessContextAndHasNoTail)
     auto plugin = createInstance();
     ASSERT_NE (plugin, nullptr);
 
-    Vst::IProcessContextRequirements* requirements = nullptr;
-    ASSERT_EQ (plugin->component->queryInterface (Vst::IProcessContextRequirements::iid, reinterpret_cast<void**> (&requirements)), kResultOk);
+    auto requirements = vst3host::queryInterface<Vst::IProcessContextRequirements> (plugin->component.get());
+    ASSERT_NE (requirements, nullptr);
     EXPECT_EQ (requirements->getProcessContextRequirements(), 0x7FFu);
-    requirements->release();
 
     EXPECT_EQ (plugin->processor->getTailSamples(), Vst::kNoTail);
     EXPECT_EQ (plugin->processor->getLatencySamples(), 0u);

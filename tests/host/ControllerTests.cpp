@@ -34,6 +34,8 @@ TEST (Controller, ListsMixThenBypass)
     EXPECT_EQ (vst3host::toUtf8 (mix.title), "Mix");
     EXPECT_EQ (mix.id, hashedId ("mix"));
     EXPECT_EQ (mix.id, 108124u);
+    EXPECT_EQ (mix.id, ID::vst3::mix);
+    EXPECT_EQ (mix.id, 108124u);
     EXPECT_EQ (vst3host::toUtf8 (mix.units), "%");
     EXPECT_EQ (mix.stepCount, 0);
     EXPECT_DOUBLE_EQ (mix.defaultNormalizedValue, 1.0);
@@ -43,6 +45,7 @@ TEST (Controller, ListsMixThenBypass)
 
     EXPECT_EQ (vst3host::toUtf8 (bypass.title), "Bypass");
     EXPECT_EQ (bypass.id, 0x62797073u);
+    EXPECT_EQ (bypass.id, ID::vst3::bypass);
     EXPECT_EQ (bypass.stepCount, 1);
     EXPECT_DOUBLE_EQ (bypass.defaultNormalizedValue, 0.0);
     EXPECT_EQ (bypass.flags, Vst::ParameterInfo::kCanAutomate | Vst::ParameterInfo::kIsBypass);
@@ -55,7 +58,7 @@ TEST (Controller, ShowsMixAsAPercentage)
 {
     auto plugin = createInstance();
     ASSERT_NE (plugin, nullptr);
-    const auto id = plugin->findParameter ("Mix");
+    const auto id = ID::vst3::mix;
 
     Vst::String128 text {};
     ASSERT_EQ (plugin->controller->getParamStringByValue (id, 0.375, text), kResultOk);
@@ -67,8 +70,8 @@ TEST (Controller, MapsNoMidiControllers)
     auto plugin = createInstance();
     ASSERT_NE (plugin, nullptr);
 
-    Vst::IMidiMapping* mapping = nullptr;
-    ASSERT_EQ (plugin->controller->queryInterface (Vst::IMidiMapping::iid, reinterpret_cast<void**> (&mapping)), kResultOk);
+    auto mapping = vst3host::queryInterface<Vst::IMidiMapping> (plugin->controller.get());
+    ASSERT_NE (mapping, nullptr);
 
     for (int16 channel = 0; channel < 16; ++channel)
         for (Vst::CtrlNumber cc = 0; cc < Vst::kCountCtrlNumber; ++cc)
@@ -76,8 +79,6 @@ TEST (Controller, MapsNoMidiControllers)
             Vst::ParamID id = 0;
             EXPECT_NE (mapping->getMidiControllerAssignment (0, channel, cc, id), kResultTrue) << channel << " " << cc;
         }
-
-    mapping->release();
 }
 
 TEST (Controller, HasOneRootUnitWithOneProgram)
@@ -87,8 +88,8 @@ TEST (Controller, HasOneRootUnitWithOneProgram)
 
     for (FUnknown* object : { static_cast<FUnknown*> (plugin->controller.get()), static_cast<FUnknown*> (plugin->component.get()) })
     {
-        Vst::IUnitInfo* units = nullptr;
-        ASSERT_EQ (object->queryInterface (Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)), kResultOk);
+        auto units = vst3host::queryInterface<Vst::IUnitInfo> (object);
+        ASSERT_NE (units, nullptr);
 
         ASSERT_EQ (units->getUnitCount(), 1);
         Vst::UnitInfo unit {};
@@ -108,8 +109,6 @@ TEST (Controller, HasOneRootUnitWithOneProgram)
         Vst::String128 name {};
         ASSERT_EQ (units->getProgramName (list.id, 0, name), kResultOk);
         EXPECT_EQ (vst3host::toUtf8 (name), "");
-
-        units->release();
     }
 }
 

@@ -28,14 +28,14 @@ TEST (DamagedState, APrivateSizeThatDoesNotFitIsTakenAsNoTrailer)
     const auto stored = parseStoredState (container);
     ASSERT_TRUE (stored.has_value());
 
-    struct Layout
+    struct Damage
     {
         const char* what;
         std::vector<uint8_t> bytes;
         uint64_t dataSize; // the bytes the trailer's length must fit in
     };
 
-    const Layout layouts[] {
+    const Damage layouts[] {
         { "inside the container", container, stored->chunk.size() },
         { "as plain bytes", stored->chunk, stored->chunk.size() },
     };

@@ -239,7 +239,7 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
         EXPECT_TRUE (showsWithin (reference, 0, 0, 500, 270, 20000ms));
 
         // A host change of Mix moves the knob and the read-out.
-        const auto mixId = plugin->findParameter ("Mix");
+        const auto mixId = ID::vst3::mix;
         const auto at30 = offscreenRender (30.0, 1.0f, 0.0f);
         plugin->controller->setParamNormalized (mixId, 0.3);
         EXPECT_TRUE (showsWithin (at30, 40, 60, 200, 230, 5000ms));

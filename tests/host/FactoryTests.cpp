@@ -13,35 +13,40 @@ namespace hosttest
 {
 namespace
 {
+    // Linux and macOS builds store the identifier's sixteen characters in reading order;
+    // Windows builds in the COM layout, with the first three fields little-endian.
+   #if defined(_WIN32)
+    const uint8_t componentBytes[16] { 0x54, 0x54, 0x53, 0x56, 0x44, 0x76, 0x74, 0x6C, 0x6F, 0x76, 0x69, 0x64, 0x72, 0x65, 0x6C, 0x6C };
+    const uint8_t controllerBytes[16] { 0x54, 0x45, 0x53, 0x56, 0x44, 0x76, 0x74, 0x6C, 0x6F, 0x76, 0x69, 0x64, 0x72, 0x65, 0x6C, 0x6C };
+   #else
     const uint8_t componentBytes[16] { 0x56, 0x53, 0x54, 0x54, 0x76, 0x44, 0x6C, 0x74, 0x6F, 0x76, 0x69, 0x64, 0x72, 0x65, 0x6C, 0x6C };
     const uint8_t controllerBytes[16] { 0x56, 0x53, 0x45, 0x54, 0x76, 0x44, 0x6C, 0x74, 0x6F, 0x76, 0x69, 0x64, 0x72, 0x65, 0x6C, 0x6C };
+   #endif
 
     IPtr<IPluginFactory> factory()
     {
-        auto& loaded = LoadedModule::get();
+        auto& loaded = builtModule();
         return loaded.module != nullptr ? loaded.module->createFactory() : nullptr;
     }
 
-    template <typename Interface>
-    IPtr<Interface> as (FUnknown* object)
-    {
-        Interface* result = nullptr;
-
-        if (object != nullptr && object->queryInterface (Interface::iid, reinterpret_cast<void**> (&result)) == kResultOk)
-            return owned (result);
-
-        return nullptr;
-    }
+    using vst3host::queryInterface;
 }
 
-TEST (Module, LoadsThroughTheLinuxEntryPoints)
+TEST (Module, LoadsThroughThePlatformsEntryPoints)
 {
-    auto& loaded = LoadedModule::get();
+    auto& loaded = builtModule();
     ASSERT_NE (loaded.module, nullptr) << loaded.error;
 
-    EXPECT_TRUE (loaded.module->exports ("GetPluginFactory"));
-    EXPECT_TRUE (loaded.module->exports ("ModuleEntry"));
-    EXPECT_TRUE (loaded.module->exports ("ModuleExit"));
+   #if defined(_WIN32)
+    const char* entryPoints[] { "GetPluginFactory", "InitDll", "ExitDll" };
+   #elif defined(__APPLE__)
+    const char* entryPoints[] { "GetPluginFactory", "bundleEntry", "bundleExit" };
+   #else
+    const char* entryPoints[] { "GetPluginFactory", "ModuleEntry", "ModuleExit" };
+   #endif
+
+    for (const auto* name : entryPoints)
+        EXPECT_TRUE (loaded.module->exports (name)) << name;
 }
 
 TEST (Factory, EachCallGivesANewObjectWithTheSameContent)
@@ -76,16 +81,16 @@ TEST (Factory, InformationNamesTheVendorAndOffersUnicode)
     EXPECT_EQ (info.flags, PFactoryInfo::kUnicode);
     EXPECT_EQ (info.flags, 16);
 
-    EXPECT_NE (as<IPluginFactory2> (f.get()), nullptr);
-    EXPECT_NE (as<IPluginFactory3> (f.get()), nullptr);
+    EXPECT_NE (queryInterface<IPluginFactory2> (f.get()), nullptr);
+    EXPECT_NE (queryInterface<IPluginFactory3> (f.get()), nullptr);
 }
 
 TEST (Factory, ClassTableInAllThreeForms)
 {
     auto f = factory();
     ASSERT_NE (f, nullptr);
-    auto f2 = as<IPluginFactory2> (f.get());
-    auto f3 = as<IPluginFactory3> (f.get());
+    auto f2 = queryInterface<IPluginFactory2> (f.get());
+    auto f3 = queryInterface<IPluginFactory3> (f.get());
     ASSERT_NE (f2, nullptr);
     ASSERT_NE (f3, nullptr);
 
@@ -129,7 +134,6 @@ TEST (Factory, ClassTableInAllThreeForms)
 
         if (e.bytes != nullptr)
         {
-            // Linux builds store the identifier's sixteen characters in reading order.
             EXPECT_EQ (std::memcmp (plain.cid, e.bytes, 16), 0);
             EXPECT_EQ (vst3host::uidToText (plain.cid), e.text);
         }
@@ -178,20 +182,20 @@ TEST (Factory, CreatesTheTwoProductClassesWithTheirInterfaces)
     ASSERT_NE (plugin, nullptr);
 
     auto* component = plugin->component.get();
-    EXPECT_NE (as<Vst::IComponent> (component), nullptr);
-    EXPECT_NE (as<Vst::IAudioProcessor> (component), nullptr);
-    EXPECT_NE (as<Vst::IUnitInfo> (component), nullptr);
-    EXPECT_NE (as<Vst::IConnectionPoint> (component), nullptr);
-    EXPECT_NE (as<Vst::IProcessContextRequirements> (component), nullptr);
+    EXPECT_NE (queryInterface<Vst::IComponent> (component), nullptr);
+    EXPECT_NE (queryInterface<Vst::IAudioProcessor> (component), nullptr);
+    EXPECT_NE (queryInterface<Vst::IUnitInfo> (component), nullptr);
+    EXPECT_NE (queryInterface<Vst::IConnectionPoint> (component), nullptr);
+    EXPECT_NE (queryInterface<Vst::IProcessContextRequirements> (component), nullptr);
 
     auto* controller = plugin->controller.get();
-    EXPECT_NE (as<Vst::IEditController> (controller), nullptr);
-    EXPECT_NE (as<Vst::IEditController2> (controller), nullptr);
-    EXPECT_NE (as<Vst::IMidiMapping> (controller), nullptr);
-    EXPECT_NE (as<Vst::IUnitInfo> (controller), nullptr);
-    EXPECT_NE (as<Vst::IRemapParamID> (controller), nullptr);
-    EXPECT_NE (as<Vst::IConnectionPoint> (controller), nullptr);
-    EXPECT_NE (as<Vst::ChannelContext::IInfoListener> (controller), nullptr);
+    EXPECT_NE (queryInterface<Vst::IEditController> (controller), nullptr);
+    EXPECT_NE (queryInterface<Vst::IEditController2> (controller), nullptr);
+    EXPECT_NE (queryInterface<Vst::IMidiMapping> (controller), nullptr);
+    EXPECT_NE (queryInterface<Vst::IUnitInfo> (controller), nullptr);
+    EXPECT_NE (queryInterface<Vst::IRemapParamID> (controller), nullptr);
+    EXPECT_NE (queryInterface<Vst::IConnectionPoint> (controller), nullptr);
+    EXPECT_NE (queryInterface<Vst::ChannelContext::IInfoListener> (controller), nullptr);
 
     TUID named {};
     ASSERT_EQ (plugin->component->getControllerClassId (named), kResultOk);
@@ -201,8 +205,8 @@ TEST (Factory, CreatesTheTwoProductClassesWithTheirInterfaces)
 TEST (Factory, ClassIndicesOutsideTheTableAreInvalidArguments)
 {
     auto f = factory();
-    auto f2 = as<IPluginFactory2> (f.get());
-    auto f3 = as<IPluginFactory3> (f.get());
+    auto f2 = queryInterface<IPluginFactory2> (f.get());
+    auto f3 = queryInterface<IPluginFactory3> (f.get());
     ASSERT_NE (f2, nullptr);
     ASSERT_NE (f3, nullptr);
 

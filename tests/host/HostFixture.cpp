@@ -27,7 +27,7 @@ std::vector<std::vector<float>> noiseBlock (std::mt19937& random, int channels, 
 
 void setMix (PluginInstance& plugin, double percent)
 {
-    const auto id = plugin.findParameter ("Mix");
+    const auto id = ID::vst3::mix;
     plugin.controller->setParamNormalized (id, mixNormalised (percent));
 
     vst3host::ParameterChanges changes;
@@ -40,7 +40,7 @@ void setMix (PluginInstance& plugin, double percent)
 
 double mixPercent (PluginInstance& plugin)
 {
-    return plugin.controller->getParamNormalized (plugin.findParameter ("Mix")) * 100.0;
+    return plugin.controller->getParamNormalized (ID::vst3::mix) * 100.0;
 }
 
 std::vector<uint8_t> savedStateWithMix (double percent)

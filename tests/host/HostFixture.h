@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Vst3Host.h"
+#include "BuiltModule.h"
+#include "processor/ParameterIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,7 @@ using vst3host::Layout;
 using vst3host::PluginInstance;
 using vst3host::Transport;
 
-using vst3host::LoadedModule;
-
-inline std::unique_ptr<PluginInstance> createInstance() { return LoadedModule::get().createInstance(); }
+inline std::unique_ptr<PluginInstance> createInstance() { return builtModule().createInstance(); }
 
 /** An instance with its buses arranged and processing started; null if that fails. */
 std::unique_ptr<PluginInstance> preparedInstance (double sampleRate = 48000.0, Layout layout = {}, int maxBlockSize = 512);

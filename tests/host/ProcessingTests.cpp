@@ -222,7 +222,7 @@ TEST (Processing, BypassPassesAudioThrough)
     ASSERT_NE (plugin, nullptr);
 
     vst3host::ParameterChanges changes;
-    changes.add (0x62797073, 0, 1.0);
+    changes.add (ID::vst3::bypass, 0, 1.0);
     std::vector<std::vector<float>> audio (2, std::vector<float> (512, 0.5f));
     plugin->process (audio, nullptr, 512, {}, &changes);
 

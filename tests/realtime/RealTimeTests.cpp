@@ -1,10 +1,13 @@
 #include "AudioThreadSpy.h"
 #include "PreparedProcessor.h"
-#include "Vst3Host.h"
+#include "processor/ToviDrellAudioProcessor.h"
+#include "BuiltModule.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+
+using PreparedProcessor = inprocess::PreparedProcessor<ToviDrellAudioProcessor>;
 
 using namespace Steinberg;
 
@@ -53,7 +56,7 @@ namespace
 
 TEST (RealTime, TheModuleProcessesWithoutAllocatingOrWaiting)
 {
-    auto& loaded = vst3host::LoadedModule::get();
+    auto& loaded = builtModule();
     ASSERT_NE (loaded.module, nullptr) << loaded.error;
 
     {
@@ -61,7 +64,7 @@ TEST (RealTime, TheModuleProcessesWithoutAllocatingOrWaiting)
         ASSERT_TRUE (plugin.isValid());
         ASSERT_TRUE (plugin.prepare (48000.0, 512));
 
-        const auto mixId = plugin.findParameter ("Mix");
+        const auto mixId = ID::vst3::mix;
         const auto story = transportStory (2000, 512, 48000.0);
         std::vector<std::vector<float>> audio (2, std::vector<float> (512, 0.25f));
 
@@ -97,9 +100,9 @@ TEST (RealTime, TheProcessorItselfTakesNoLockAndAllocatesNothing)
 {
     PreparedProcessor p;
     auto& head = p.head;
-    auto buffer = constantBuffer (4, 512, 0.25f);
+    auto buffer = inprocess::constantBuffer (4, 512, 0.25f);
     const auto story = transportStory (2000, 512, 48000.0);
-    auto* mix = p.processor.parameters.getParameter ("mix");
+    juce::RangedAudioParameter* mix = &p.processor.mixParameter;
 
     AudioThreadSpy::arm();
 
@@ -126,10 +129,10 @@ TEST (RealTime, TheProcessorItselfTakesNoLockAndAllocatesNothing)
 TEST (RealTime, ALongSessionStaysFiniteAndNeverAllocates)
 {
     constexpr int maxBlockSize = 1024;
-    auto plugin = vst3host::LoadedModule::get().createInstance();
+    auto plugin = builtModule().createInstance();
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->prepare (48000.0, maxBlockSize));
-    const auto mixId = plugin->findParameter ("Mix");
+    const auto mixId = ID::vst3::mix;
 
     std::mt19937 random (100000);
     std::uniform_real_distribution<double> unit (0.0, 1.0);

@@ -38,9 +38,13 @@ TEST (DuckEnvelope, RisesThroughTheFallAndDecaysThroughTheRecovery)
         ASSERT_LE (b, 1.0f);
 
         if (phase <= 0.02f)
+        {
             ASSERT_GE (b, a) << phase;
+        }
         else if (previous >= 0.06f)
+        {
             ASSERT_LE (b, a) << phase;
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include "editor/ToviDrellAudioProcessorEditor.h"
 #include "processor/DuckEnvelope.h"
 
+#include "OffscreenRender.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,13 +15,7 @@
 
 namespace
 {
-    juce::Image render (juce::Component& c)
-    {
-        juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, true);
-        return image;
-    }
+    using inprocess::renderOffscreen;
 
     int distance (juce::Colour a, juce::Colour b)
     {
@@ -35,13 +31,14 @@ namespace
         juce::Image show (float gainReduction, float phase)
         {
             editor.setDisplayedValues (gainReduction, phase);
-            return render (editor);
+            return renderOffscreen (editor);
         }
 
-        float ix() const { return layout.envelopeArea.getX() + 14.0f; }
-        float iy() const { return layout.envelopeArea.getY() + 14.0f; }
-        float iw() const { return layout.envelopeArea.getWidth() - 28.0f; }
-        float ih() const { return layout.envelopeArea.getHeight() - 28.0f; }
+        juce::Rectangle<float> inner = envelopeInnerArea (layout.envelopeArea);
+        float ix() const { return inner.getX(); }
+        float iy() const { return inner.getY(); }
+        float iw() const { return inner.getWidth(); }
+        float ih() const { return inner.getHeight(); }
     };
 }
 
@@ -102,6 +99,23 @@ TEST (EditorLayout, At500By270)
     EXPECT_EQ (l.meterArea, juce::Rectangle<float> (52.0f, 242.0f, 420.0f, 8.0f));
     EXPECT_EQ (l.mixLabelY, 192.0f);
     EXPECT_EQ (l.mixValueY, 209.0f);
+
+    EXPECT_EQ (l.titleOrigin, juce::Point<int> (28, 26));
+    EXPECT_EQ (l.titleRowHeight, 24);
+    EXPECT_EQ (l.versionArea, juce::Rectangle<float> (28.0f, 12.0f, 444.0f, 52.0f));
+    EXPECT_EQ (l.dividerY, 64.0f);
+    EXPECT_EQ (l.dividerLeft, 28.0f);
+    EXPECT_EQ (l.dividerRight, 472.0f);
+    EXPECT_FLOAT_EQ (l.mixLabelArea.getX(), 476.0f * 0.42f * 0.5f - 38.0f);
+    EXPECT_EQ (l.mixLabelArea.withX (0.0f), juce::Rectangle<float> (0.0f, 192.0f, 100.0f, 16.0f));
+    EXPECT_EQ (l.mixValueArea.withX (0.0f), juce::Rectangle<float> (0.0f, 209.0f, 100.0f, 18.0f));
+    EXPECT_EQ (l.meterLabelArea, juce::Rectangle<int> (24, 241, 28, 10));
+
+    const auto inner = envelopeInnerArea (l.envelopeArea);
+    EXPECT_FLOAT_EQ (inner.getX(), 476.0f * 0.42f + 38.0f);
+    EXPECT_EQ (inner.getY(), 88.0f);
+    EXPECT_FLOAT_EQ (inner.getRight(), 470.0f);
+    EXPECT_EQ (inner.getHeight(), 122.0f);
 
     // Truncated, not rounded: a centre just below 112 still gives a left edge of 56.
     EXPECT_EQ (knobBoundsFor (l), juce::Rectangle<int> (56, 74, 110, 110));
@@ -238,7 +252,9 @@ TEST_F (EditorFixture, MeterFillReachesItsValue)
         EXPECT_NE (image.getPixelAt (c.filledUpTo - 6, y), Palette::well);
 
         if (c.filledUpTo + 6 < m.getRight() - 4)
+        {
             EXPECT_EQ (image.getPixelAt (c.filledUpTo + 6, y), Palette::well);
+        }
     }
 
     // Just above the threshold a thin bar shows.
@@ -302,7 +318,7 @@ TEST_F (EditorFixture, KnobPointerFollowsTheValue)
     {
         SCOPED_TRACE (c.value);
         knob.setValue (c.value, juce::sendNotificationSync);
-        const auto image = render (editor);
+        const auto image = renderOffscreen (editor);
 
         const juce::Point<float> centre (111.0f, 129.0f);
         const juce::Point<float> along (std::sin (c.angle), -std::cos (c.angle));
@@ -322,7 +338,7 @@ TEST_F (EditorFixture, ReadoutShowsTheRoundedValue)
     auto readout = [&] (double value)
     {
         knob.setValue (value, juce::sendNotificationSync);
-        return render (editor).getClippedImage (box).createCopy();
+        return renderOffscreen (editor).getClippedImage (box).createCopy();
     };
 
     auto same = [] (const juce::Image& a, const juce::Image& b)
@@ -351,7 +367,7 @@ TEST_F (EditorFixture, ReadoutShowsTheRoundedValue)
 
 TEST_F (EditorFixture, KnobAndParameterStayInStep)
 {
-    auto* mix = processor.parameters.getParameter ("mix");
+    juce::RangedAudioParameter* mix = &processor.mixParameter;
     auto& knob = editor.getMixKnob();
 
     knob.setValue (25.0, juce::sendNotificationSync);
@@ -386,7 +402,7 @@ TEST (EditorLifecycle, OpensAndClosesWhileAudioRuns)
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         ASSERT_NE (editor, nullptr);
         dynamic_cast<ToviDrellAudioProcessorEditor&> (*editor).timerCallback();
-        render (*editor);
+        renderOffscreen (*editor);
     }
 
     running = false;

@@ -1,9 +1,12 @@
 #include "PreparedProcessor.h"
+#include "processor/ToviDrellAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+using PreparedProcessor = inprocess::PreparedProcessor<ToviDrellAudioProcessor>;
 
 TEST (Processor, AnswersHostQuestionsWithConstants)
 {
@@ -23,7 +26,7 @@ TEST (Processor, AnswersHostQuestionsWithConstants)
     EXPECT_EQ (p.displayPhase.load(), 1.0f);
     EXPECT_EQ (p.displayGainReduction.load(), 0.0f);
 
-    auto* mix = dynamic_cast<juce::AudioParameterFloat*> (p.parameters.getParameter ("mix"));
+    auto* mix = dynamic_cast<juce::AudioParameterFloat*> (p.parameters.getParameter (ID::mix));
     ASSERT_NE (mix, nullptr);
     EXPECT_EQ (mix->getName (100), "Mix");
     EXPECT_EQ (mix->getLabel(), "%");
@@ -39,7 +42,7 @@ TEST (Processor, AnswersHostQuestionsWithConstants)
 TEST (Processor, PublishesTheLargestReductionAndThePhase)
 {
     PreparedProcessor p;
-    auto buffer = constantBuffer (2, 512, 0.0f);
+    auto buffer = inprocess::constantBuffer (2, 512, 0.0f);
     float published[3] {};
 
     for (int block = 0; block < 3; ++block)
@@ -65,7 +68,7 @@ TEST (Processor, RestsAtPhaseOneWithTheTransportStopped)
 {
     PreparedProcessor p;
     p.head.playing = false;
-    auto buffer = constantBuffer (2, 512, 0.0f);
+    auto buffer = inprocess::constantBuffer (2, 512, 0.0f);
 
     for (int block = 0; block < 4; ++block)
         p.process (buffer);
@@ -91,7 +94,7 @@ TEST (Processor, SilencesChannelsBeyondTheOutputs)
         ASSERT_TRUE (p.layoutAccepted);
 
         const auto total = c.mainChannels + c.sidechainChannels;
-        auto buffer = constantBuffer (total, 512, 1.0f);
+        auto buffer = inprocess::constantBuffer (total, 512, 1.0f);
         p.process (buffer);
 
         for (int ch = 0; ch < c.mainChannels; ++ch)
@@ -133,14 +136,14 @@ TEST (Processor, AnUnusableSampleRateRunsAtTheDefaultRate)
                            1.0e12, 7.5e305, std::numeric_limits<double>::max() };
 
     PreparedProcessor reference (44100.0);
-    auto expected = constantBuffer (2, 512, 1.0f);
+    auto expected = inprocess::constantBuffer (2, 512, 1.0f);
     reference.process (expected);
 
     for (auto rate : rates)
     {
         SCOPED_TRACE (rate);
         PreparedProcessor p (rate);
-        auto buffer = constantBuffer (2, 512, 1.0f);
+        auto buffer = inprocess::constantBuffer (2, 512, 1.0f);
         p.process (buffer);
 
         for (int i = 0; i < 512; ++i)

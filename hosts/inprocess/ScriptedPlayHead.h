@@ -2,8 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** A play head whose transport a test sets directly. */
-struct TestPlayHead final : juce::AudioPlayHead
+namespace inprocess
+{
+
+/** A play head whose transport the caller sets field by field. */
+struct ScriptedPlayHead final : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
     {
@@ -25,3 +28,5 @@ struct TestPlayHead final : juce::AudioPlayHead
     bool hasTempo = true;
     bool hasPosition = true;
 };
+
+} // namespace inprocess

@@ -1,14 +1,12 @@
-#include "Vst3Host.h"
+#include "WavFile.h"
 
+#include <cstdint>
 #include <cstdio>
-
-namespace vst3host
-{
 
 namespace
 {
-    void put16 (std::FILE* f, uint16_t v) { std::fputc (v & 0xff, f); std::fputc (v >> 8, f); }
-    void put32 (std::FILE* f, uint32_t v) { put16 (f, v & 0xffff); put16 (f, v >> 16); }
+    void put16 (std::FILE* f, std::uint16_t v) { std::fputc (v & 0xff, f); std::fputc (v >> 8, f); }
+    void put32 (std::FILE* f, std::uint32_t v) { put16 (f, v & 0xffff); put16 (f, v >> 16); }
 }
 
 bool writeWavFile (const std::string& path, const std::vector<std::vector<float>>& channels, double sampleRate)
@@ -21,10 +19,10 @@ bool writeWavFile (const std::string& path, const std::vector<std::vector<float>
     if (f == nullptr)
         return false;
 
-    const auto numChannels = static_cast<uint16_t> (channels.size());
-    const auto frames = static_cast<uint32_t> (channels[0].size());
+    const auto numChannels = static_cast<std::uint16_t> (channels.size());
+    const auto frames = static_cast<std::uint32_t> (channels[0].size());
     const auto dataBytes = frames * numChannels * 4u;
-    const auto rate = static_cast<uint32_t> (sampleRate);
+    const auto rate = static_cast<std::uint32_t> (sampleRate);
 
     std::fputs ("RIFF", f);
     put32 (f, 36u + dataBytes);
@@ -34,16 +32,14 @@ bool writeWavFile (const std::string& path, const std::vector<std::vector<float>
     put16 (f, numChannels);
     put32 (f, rate);
     put32 (f, rate * numChannels * 4u);
-    put16 (f, static_cast<uint16_t> (numChannels * 4u));
+    put16 (f, static_cast<std::uint16_t> (numChannels * 4u));
     put16 (f, 32);
     std::fputs ("data", f);
     put32 (f, dataBytes);
 
-    for (uint32_t i = 0; i < frames; ++i)
+    for (std::uint32_t i = 0; i < frames; ++i)
         for (const auto& channel : channels)
             std::fwrite (&channel[i], sizeof (float), 1, f);
 
     return std::fclose (f) == 0;
 }
-
-} // namespace vst3host

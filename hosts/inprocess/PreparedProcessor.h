@@ -1,25 +1,30 @@
 #pragma once
 
-#include "TestPlayHead.h"
-#include "processor/ToviDrellAudioProcessor.h"
+#include "ScriptedPlayHead.h"
 
-/** A processor on a test play head, laid out and prepared as a host would. */
+namespace inprocess
+{
+
+/** A processor on a scripted play head, laid out and prepared as a host would. */
+template <typename Processor>
 struct PreparedProcessor
 {
-    explicit PreparedProcessor (double sampleRate = 48000.0, const juce::AudioProcessor::BusesLayout* layout = nullptr)
+    explicit PreparedProcessor (double sampleRate = 48000.0,
+                                const juce::AudioProcessor::BusesLayout* layout = nullptr,
+                                int maxBlockSize = 512)
     {
         if (layout != nullptr)
             layoutAccepted = processor.setBusesLayout (*layout);
 
         processor.setPlayHead (&head);
-        processor.prepareToPlay (sampleRate, 512);
+        processor.prepareToPlay (sampleRate, maxBlockSize);
     }
 
     void process (juce::AudioBuffer<float>& buffer) { processor.processBlock (buffer, midi); }
 
     // Declared before the processor, which keeps a pointer to it.
-    TestPlayHead head;
-    ToviDrellAudioProcessor processor;
+    ScriptedPlayHead head;
+    Processor processor;
     juce::MidiBuffer midi;
     bool layoutAccepted = true;
 };
@@ -34,3 +39,5 @@ inline juce::AudioBuffer<float> constantBuffer (int channels, int samples, float
 
     return buffer;
 }
+
+} // namespace inprocess

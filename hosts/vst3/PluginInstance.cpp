@@ -20,17 +20,6 @@ namespace
             default: return Vst::SpeakerArr::kEmpty;
         }
     }
-
-    template <typename Interface>
-    IPtr<Interface> queryInterface (FUnknown* object)
-    {
-        Interface* result = nullptr;
-
-        if (object != nullptr && object->queryInterface (Interface::iid, reinterpret_cast<void**> (&result)) == kResultOk)
-            return owned (result);
-
-        return nullptr;
-    }
 }
 
 //==============================================================================
@@ -196,10 +185,11 @@ Vst::ProcessContext PluginInstance::contextFor (const Transport& transport) cons
     context.projectTimeMusic = transport.ppqPosition;
     context.timeSigNumerator = 4;
     context.timeSigDenominator = 4;
+    const auto flagIf = [] (bool condition, uint32 flag) { return condition ? flag : 0u; };
     context.state = Vst::ProcessContext::kTimeSigValid
-                  | (transport.playing ? Vst::ProcessContext::kPlaying : 0u)
-                  | (transport.tempoValid ? Vst::ProcessContext::kTempoValid : 0u)
-                  | (transport.positionValid ? Vst::ProcessContext::kProjectTimeMusicValid : 0u);
+                  | flagIf (transport.playing, Vst::ProcessContext::kPlaying)
+                  | flagIf (transport.tempoValid, Vst::ProcessContext::kTempoValid)
+                  | flagIf (transport.positionValid, Vst::ProcessContext::kProjectTimeMusicValid);
     return context;
 }
 
@@ -291,12 +281,6 @@ Vst::ParamID PluginInstance::findParameter (const std::string& title)
 }
 
 //==============================================================================
-LoadedModule& LoadedModule::get()
-{
-    static LoadedModule loaded;
-    return loaded;
-}
-
 std::unique_ptr<PluginInstance> LoadedModule::createInstance()
 {
     if (module == nullptr)

@@ -1,7 +1,8 @@
 #pragma once
 
-// A small VST3 host: loads a module the way a Linux DAW does, creates the
-// component and controller, connects them, and drives processing and state.
+// A small VST3 host: loads a module the way a DAW does, creates the component
+// and controller, connects them, and drives processing and state. It knows no
+// particular plug-in: callers pass the module's path.
 
 #include "pluginterfaces/base/funknownimpl.h"
 #include "pluginterfaces/base/ibstream.h"
@@ -24,7 +25,10 @@ namespace vst3host
 using namespace Steinberg;
 
 //==============================================================================
-/** A loaded module: dlopen, ModuleEntry on load, ModuleExit and dlclose on release. */
+/** A loaded module, entered and left through the platform's entry points:
+    ModuleEntry and ModuleExit on Linux, InitDll and ExitDll on Windows,
+    bundleEntry and bundleExit on macOS (where the path may name the bundle).
+*/
 class Module
 {
 public:
@@ -38,16 +42,30 @@ public:
 
 private:
     Module() = default;
+
+    // The opened library (or macOS bundle), and the same once its entry point succeeded.
+    void* bundle = nullptr;
     void* handle = nullptr;
     using GetFactoryFn = IPluginFactory* (*)();
     GetFactoryFn getFactory = nullptr;
 };
 
-/** The path of the built module's shared object, from TOVIDRELL_MODULE or the build. */
-std::string defaultModulePath();
-
 std::string uidToText (const TUID uid);
+
+/** The SDK's UTF-16 text as UTF-8. */
 std::string toUtf8 (const Vst::TChar* text);
+
+/** The object's interface of the given kind, with its own reference; null if it has none. */
+template <typename Interface>
+IPtr<Interface> queryInterface (FUnknown* object)
+{
+    Interface* result = nullptr;
+
+    if (object != nullptr && object->queryInterface (Interface::iid, reinterpret_cast<void**> (&result)) == kResultOk && result != nullptr)
+        return owned (result);
+
+    return nullptr;
+}
 
 //==============================================================================
 /** An in-memory IBStream, the kind hosts hand to getState and setState. */
@@ -173,12 +191,12 @@ private:
 };
 
 //==============================================================================
-/** The module and a host context, loaded once for the whole process as a DAW keeps them. */
+/** A module and the host context its instances are given, as a DAW keeps them. */
 class LoadedModule
 {
 public:
-    /** The module at defaultModulePath(), loaded on first use. */
-    static LoadedModule& get();
+    /** Loads the module; on failure, module is null and error says why. */
+    explicit LoadedModule (const std::string& modulePath) : module (Module::load (modulePath, error)) {}
 
     /** A new instance with its component and controller connected; null if that fails. */
     std::unique_ptr<PluginInstance> createInstance();
@@ -189,12 +207,8 @@ public:
     Vst::HostApplication host;
     std::unique_ptr<Module> module;
 
-private:
-    LoadedModule() : module (Module::load (defaultModulePath(), error)) {}
+    LoadedModule (const LoadedModule&) = delete;
+    LoadedModule& operator= (const LoadedModule&) = delete;
 };
-
-//==============================================================================
-/** Writes 32-bit float WAV files. */
-bool writeWavFile (const std::string& path, const std::vector<std::vector<float>>& channels, double sampleRate);
 
 } // namespace vst3host
