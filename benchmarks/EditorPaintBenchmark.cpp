@@ -8,57 +8,57 @@
 
 namespace
 {
-    struct FillWorkload
+struct FillWorkload
+{
+    juce::Image image { juce::Image::ARGB, 500, 270, true, juce::SoftwareImageType() };
+
+    void operator()()
     {
-        juce::Image image { juce::Image::ARGB, 500, 270, true, juce::SoftwareImageType() };
-
-        void operator()()
-        {
-            juce::Graphics g (image);
-            g.fillAll (juce::Colour (0xff141920));
-            benchmark::ClobberMemory();
-        }
-    };
-
-    struct PaintWorkload
-    {
-        ToviDrellAudioProcessor processor;
-        ToviDrellAudioProcessorEditor editor { processor };
-        juce::Image image { juce::Image::ARGB, 500, 270, true, juce::SoftwareImageType() };
-        float phase = 0.0f;
-
-        void operator()()
-        {
-            // A moving cursor and a busy meter, as while the transport plays.
-            editor.setDisplayedValues (0.6f, phase);
-            phase = phase < 0.99f ? phase + 0.011f : 0.0f;
-            inprocess::paintOffscreen (editor, image);
-            benchmark::ClobberMemory();
-        }
-    };
-
-    template <typename Workload>
-    void run (benchmark::State& state)
-    {
-        auto workload = std::make_unique<Workload>();
-
-        for (auto _ : state)
-            (*workload)();
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff141920));
+        benchmark::ClobberMemory();
     }
+};
 
-    void printSummary()
+struct PaintWorkload
+{
+    ToviDrellAudioProcessor processor;
+    ToviDrellAudioProcessorEditor editor { processor };
+    juce::Image image { juce::Image::ARGB, 500, 270, true, juce::SoftwareImageType() };
+    float phase = 0.0f;
+
+    void operator()()
     {
-        constexpr int rounds = 200, paintsPerRound = 4;
-        PaintWorkload paint;
-        FillWorkload fill;
-        const auto ratio = measureInterleaved (paint, fill, rounds, paintsPerRound);
-
-        std::printf ("\nInterleaved: %d rounds of %d paints each; the median ratio and the middle half of the rounds\n", rounds, paintsPerRound);
-        printRatio ("paint / one-colour fill:", ratio, "");
-        std::printf ("one paint: %.3f ms (goal at most 2 ms); one-colour fill: %.3f ms\n", ratio.subjectNs / 1.0e6, ratio.baselineNs / 1.0e6);
-        std::printf ("30 paints a second use %.2f %% of one core (goal under 6 %%)\n", ratio.subjectNs * 30.0 / 1.0e9 * 100.0);
+        // A moving cursor and a busy meter, as while the transport plays.
+        editor.setDisplayedValues (0.6f, phase);
+        phase = phase < 0.99f ? phase + 0.011f : 0.0f;
+        inprocess::paintOffscreen (editor, image);
+        benchmark::ClobberMemory();
     }
+};
+
+template <typename Workload>
+void run (benchmark::State& state)
+{
+    auto workload = std::make_unique<Workload>();
+
+    for (auto _ : state)
+        (*workload)();
 }
+
+void printSummary()
+{
+    constexpr int rounds = 200, paintsPerRound = 4;
+    PaintWorkload paint;
+    FillWorkload fill;
+    const auto ratio = measureInterleaved (paint, fill, rounds, paintsPerRound);
+
+    std::printf ("\nInterleaved: %d rounds of %d paints each; the median ratio and the middle half of the rounds\n", rounds, paintsPerRound);
+    printRatio ("paint / one-colour fill:", ratio, "");
+    std::printf ("one paint: %.3f ms (goal at most 2 ms); one-colour fill: %.3f ms\n", ratio.subjectNs / 1.0e6, ratio.baselineNs / 1.0e6);
+    std::printf ("30 paints a second use %.2f %% of one core (goal under 6 %%)\n", ratio.subjectNs * 30.0 / 1.0e9 * 100.0);
+}
+} // namespace
 
 int main (int argc, char** argv)
 {

@@ -21,24 +21,24 @@ struct RatioSummary
 
 namespace interleaved
 {
-    template <typename Workload>
-    double timeRound (Workload& workload, int calls)
-    {
-        const auto start = std::chrono::steady_clock::now();
+template <typename Workload>
+double timeRound (Workload& workload, int calls)
+{
+    const auto start = std::chrono::steady_clock::now();
 
-        for (int i = 0; i < calls; ++i)
-            workload();
+    for (int i = 0; i < calls; ++i)
+        workload();
 
-        benchmark::ClobberMemory();
-        return std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count() / calls;
-    }
-
-    inline double quantile (std::vector<double> values, double q)
-    {
-        std::sort (values.begin(), values.end());
-        return values[static_cast<size_t> (q * static_cast<double> (values.size() - 1) + 0.5)];
-    }
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count() / calls;
 }
+
+inline double quantile (std::vector<double> values, double q)
+{
+    std::sort (values.begin(), values.end());
+    return values[static_cast<size_t> (q * static_cast<double> (values.size() - 1) + 0.5)];
+}
+} // namespace interleaved
 
 /** Runs both workloads for the given rounds of the given calls each, after a few unmeasured rounds. */
 template <typename Subject, typename Baseline>

@@ -14,167 +14,170 @@ using PreparedProcessor = inprocess::PreparedProcessor<ToviDrellAudioProcessor>;
 
 namespace
 {
-    constexpr int frames = 512;
-    constexpr double sampleRate = 48000.0;
+constexpr int frames = 512;
+constexpr double sampleRate = 48000.0;
 
-    // Each workload processes one stereo block of 512 frames per call, transport playing at 120 BPM.
-    struct ProcessorWorkload
+// Each workload processes one stereo block of 512 frames per call, transport playing at 120 BPM.
+struct ProcessorWorkload
+{
+    PreparedProcessor p { sampleRate };
+    juce::AudioBuffer<float> buffer = inprocess::constantBuffer (2, frames, 0.5f);
+
+    void operator()()
     {
-        PreparedProcessor p { sampleRate };
-        juce::AudioBuffer<float> buffer = inprocess::constantBuffer (2, frames, 0.5f);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, frames);
 
-        void operator()()
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, frames);
-
-            p.process (buffer);
-            p.head.ppq += frames / 24000.0;
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
-    };
-
-    vst3host::LoadedModule& builtModule()
-    {
-        static vst3host::LoadedModule loaded (TOVIDRELL_BUILT_MODULE);
-        return loaded;
+        p.process (buffer);
+        p.head.ppq += frames / 24000.0;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
+};
 
-    struct ModuleWorkload
-    {
-        ModuleWorkload()
-        {
-            if (plugin != nullptr && ! plugin->prepare (sampleRate, frames))
-                plugin.reset();
-        }
-
-        bool isValid() const { return plugin != nullptr; }
-
-        void operator()()
-        {
-            for (auto& channel : audio)
-                std::fill (channel.begin(), channel.end(), 0.5f);
-
-            plugin->process (audio, nullptr, frames, transport);
-            transport.ppqPosition += frames / 24000.0;
-            benchmark::DoNotOptimize (audio[0].data());
-        }
-
-        std::unique_ptr<vst3host::PluginInstance> plugin = builtModule().createInstance();
-        std::vector<std::vector<float>> audio = std::vector<std::vector<float>> (2, std::vector<float> (frames));
-        vst3host::Transport transport;
-    };
-
-    struct MultiplyWorkload
-    {
-        juce::AudioBuffer<float> buffer { 2, frames };
-
-        void operator()()
-        {
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, frames);
-                juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), 0.9f, frames);
-            }
-
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
-    };
-
-    struct MinimalLoopWorkload
-    {
-        static constexpr double increment = 120.0 / (sampleRate * 60.0);
-        static constexpr int rampLength = 240;
-
-        float left[frames], right[frames];
-        double position = 0.0;
-        float phase = 1.0f, current = 1.0f, target = 1.0f, step = 0.0f;
-        int countdown = 0;
-
-        void operator()()
-        {
-            const auto phaseIncrement = static_cast<float> (increment);
-            std::fill (left, left + frames, 0.5f);
-            std::fill (right, right + frames, 0.5f);
-
-            for (int i = 0; i < frames; ++i)
-            {
-                const auto p = i * increment + position;
-
-                if (std::floor (p) > std::floor (p - increment))
-                    phase = 0.0f;
-
-                if (phase < 1.0f)
-                    phase = std::min (phase + phaseIncrement, 1.0f);
-
-                const auto newTarget = std::clamp (1.0f - duckEnvelopeShape (phase), 0.0f, 1.0f);
-
-                if (! juce::approximatelyEqual (newTarget, target))
-                {
-                    target = newTarget;
-                    countdown = rampLength;
-                    step = (target - current) / static_cast<float> (countdown);
-                }
-
-                if (countdown > 0)
-                    current = --countdown > 0 ? current + step : target;
-                else
-                    current = target;
-
-                left[i] *= current;
-                right[i] *= current;
-            }
-
-            position += frames * increment;
-            benchmark::DoNotOptimize (left);
-            benchmark::DoNotOptimize (right);
-        }
-    };
-
-    template <typename Workload>
-    bool ready (const Workload&) { return true; }
-    bool ready (const ModuleWorkload& workload) { return workload.isValid(); }
-
-    template <typename Workload>
-    void run (benchmark::State& state)
-    {
-        auto workload = std::make_unique<Workload>();
-
-        if (! ready (*workload))
-        {
-            state.SkipWithError (("the module did not load or prepare: " + builtModule().error).c_str());
-            return;
-        }
-
-        for (auto _ : state)
-            (*workload)();
-
-        state.SetItemsProcessed (state.iterations() * frames);
-    }
-
-    void printSummary()
-    {
-        constexpr int rounds = 300, blocksPerRound = 64;
-        ProcessorWorkload processor;
-        ModuleWorkload module;
-        MultiplyWorkload multiply;
-        MinimalLoopWorkload minimalLoop;
-
-        const auto overLoop = measureInterleaved (processor, minimalLoop, rounds, blocksPerRound);
-        const auto overMultiply = measureInterleaved (processor, multiply, rounds, blocksPerRound);
-
-        std::printf ("\nInterleaved: %d rounds of %d blocks each; the median ratio and the middle half of the rounds\n", rounds, blocksPerRound);
-        printRatio ("processBlock / minimal loop:", overLoop, "at most 1.3");
-        printRatio ("processBlock / multiply:", overMultiply, "");
-
-        if (module.isValid())
-            printRatio ("through the module / processBlock:", measureInterleaved (module, processor, rounds, blocksPerRound), "");
-
-        std::printf ("ns per stereo frame: processBlock %.2f, minimal loop %.2f, multiply %.2f\n",
-                     overLoop.subjectNs / frames, overLoop.baselineNs / frames, overMultiply.baselineNs / frames);
-        std::printf ("faster than real time: %.0fx (goal at least 1000x)\n", (frames / sampleRate) * 1.0e9 / overLoop.subjectNs);
-    }
+vst3host::LoadedModule& builtModule()
+{
+    static vst3host::LoadedModule loaded (TOVIDRELL_BUILT_MODULE);
+    return loaded;
 }
+
+struct ModuleWorkload
+{
+    ModuleWorkload()
+    {
+        if (plugin != nullptr && ! plugin->prepare (sampleRate, frames))
+            plugin.reset();
+    }
+
+    bool isValid() const { return plugin != nullptr; }
+
+    void operator()()
+    {
+        for (auto& channel : audio)
+            std::fill (channel.begin(), channel.end(), 0.5f);
+
+        plugin->process (audio, nullptr, frames, transport);
+        transport.ppqPosition += frames / 24000.0;
+        benchmark::DoNotOptimize (audio[0].data());
+    }
+
+    std::unique_ptr<vst3host::PluginInstance> plugin = builtModule().createInstance();
+    std::vector<std::vector<float>> audio = std::vector<std::vector<float>> (2, std::vector<float> (frames));
+    vst3host::Transport transport;
+};
+
+struct MultiplyWorkload
+{
+    juce::AudioBuffer<float> buffer { 2, frames };
+
+    void operator()()
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, frames);
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), 0.9f, frames);
+        }
+
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+};
+
+struct MinimalLoopWorkload
+{
+    static constexpr double increment = 120.0 / (sampleRate * 60.0);
+    static constexpr int rampLength = 240;
+
+    float left[frames], right[frames];
+    double position = 0.0;
+    float phase = 1.0f, current = 1.0f, target = 1.0f, step = 0.0f;
+    int countdown = 0;
+
+    void operator()()
+    {
+        const auto phaseIncrement = static_cast<float> (increment);
+        std::fill (left, left + frames, 0.5f);
+        std::fill (right, right + frames, 0.5f);
+
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto p = i * increment + position;
+
+            if (std::floor (p) > std::floor (p - increment))
+                phase = 0.0f;
+
+            if (phase < 1.0f)
+                phase = std::min (phase + phaseIncrement, 1.0f);
+
+            const auto newTarget = std::clamp (1.0f - duckEnvelopeShape (phase), 0.0f, 1.0f);
+
+            if (! juce::approximatelyEqual (newTarget, target))
+            {
+                target = newTarget;
+                countdown = rampLength;
+                step = (target - current) / static_cast<float> (countdown);
+            }
+
+            if (countdown > 0)
+                current = --countdown > 0 ? current + step : target;
+            else
+                current = target;
+
+            left[i] *= current;
+            right[i] *= current;
+        }
+
+        position += frames * increment;
+        benchmark::DoNotOptimize (left);
+        benchmark::DoNotOptimize (right);
+    }
+};
+
+template <typename Workload>
+bool ready (const Workload&)
+{
+    return true;
+}
+bool ready (const ModuleWorkload& workload) { return workload.isValid(); }
+
+template <typename Workload>
+void run (benchmark::State& state)
+{
+    auto workload = std::make_unique<Workload>();
+
+    if (! ready (*workload))
+    {
+        state.SkipWithError (("the module did not load or prepare: " + builtModule().error).c_str());
+        return;
+    }
+
+    for (auto _ : state)
+        (*workload)();
+
+    state.SetItemsProcessed (state.iterations() * frames);
+}
+
+void printSummary()
+{
+    constexpr int rounds = 300, blocksPerRound = 64;
+    ProcessorWorkload processor;
+    ModuleWorkload module;
+    MultiplyWorkload multiply;
+    MinimalLoopWorkload minimalLoop;
+
+    const auto overLoop = measureInterleaved (processor, minimalLoop, rounds, blocksPerRound);
+    const auto overMultiply = measureInterleaved (processor, multiply, rounds, blocksPerRound);
+
+    std::printf ("\nInterleaved: %d rounds of %d blocks each; the median ratio and the middle half of the rounds\n", rounds, blocksPerRound);
+    printRatio ("processBlock / minimal loop:", overLoop, "at most 1.3");
+    printRatio ("processBlock / multiply:", overMultiply, "");
+
+    if (module.isValid())
+        printRatio ("through the module / processBlock:", measureInterleaved (module, processor, rounds, blocksPerRound), "");
+
+    std::printf ("ns per stereo frame: processBlock %.2f, minimal loop %.2f, multiply %.2f\n",
+                 overLoop.subjectNs / frames, overLoop.baselineNs / frames, overMultiply.baselineNs / frames);
+    std::printf ("faster than real time: %.0fx (goal at least 1000x)\n", (frames / sampleRate) * 1.0e9 / overLoop.subjectNs);
+}
+} // namespace
 
 int main (int argc, char** argv)
 {

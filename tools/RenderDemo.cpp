@@ -13,24 +13,24 @@ using namespace Steinberg;
 
 namespace
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr double tempo = 120.0;
-    constexpr int blockSize = 512;
-    constexpr int seconds = 4;
+constexpr double sampleRate = 48000.0;
+constexpr double tempo = 120.0;
+constexpr int blockSize = 512;
+constexpr int seconds = 4;
 
-    /** A chord of three saw-ish tones, loud enough to hear every duck. */
-    float testSignal (int i, int channel)
-    {
-        const double t = i / sampleRate;
-        double s = 0.0;
+/** A chord of three saw-ish tones, loud enough to hear every duck. */
+float testSignal (int i, int channel)
+{
+    const double t = i / sampleRate;
+    double s = 0.0;
 
-        for (double f : { 110.0, 164.81, 220.0 })
-            for (int h = 1; h <= 6; ++h)
-                s += std::sin (2.0 * M_PI * f * h * t + channel * 0.3) / h;
+    for (double f : { 110.0, 164.81, 220.0 })
+        for (int h = 1; h <= 6; ++h)
+            s += std::sin (2.0 * M_PI * f * h * t + channel * 0.3) / h;
 
-        return static_cast<float> (0.12 * s);
-    }
+    return static_cast<float> (0.12 * s);
 }
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -110,10 +110,12 @@ int main (int argc, char** argv)
 
         std::printf ("Applied gain after the beat at position 0:\n");
 
-        struct Moment { const char* label; int sample; };
-        const Moment moments[] { { "  5 ms", 240 }, { " 10 ms", 480 }, { " 15 ms", 718 }, { " 30 ms", 1439 },
-                                 { " 50 ms", 2400 }, { "100 ms", 4800 }, { "200 ms", 9600 }, { "300 ms", 14400 },
-                                 { "just before the next beat", 23999 } };
+        struct Moment
+        {
+            const char* label;
+            int sample;
+        };
+        const Moment moments[] { { "  5 ms", 240 }, { " 10 ms", 480 }, { " 15 ms", 718 }, { " 30 ms", 1439 }, { " 50 ms", 2400 }, { "100 ms", 4800 }, { "200 ms", 9600 }, { "300 ms", 14400 }, { "just before the next beat", 23999 } };
 
         for (const auto& m : moments)
             std::printf ("  %-26s (sample %5d)  gain %.3f\n", m.label, m.sample, gains[(size_t) m.sample]);

@@ -5,9 +5,17 @@
 
 namespace
 {
-    void put16 (std::FILE* f, std::uint16_t v) { std::fputc (v & 0xff, f); std::fputc (v >> 8, f); }
-    void put32 (std::FILE* f, std::uint32_t v) { put16 (f, v & 0xffff); put16 (f, v >> 16); }
+void put16 (std::FILE* f, std::uint16_t v)
+{
+    std::fputc (v & 0xff, f);
+    std::fputc (v >> 8, f);
 }
+void put32 (std::FILE* f, std::uint32_t v)
+{
+    put16 (f, v & 0xffff);
+    put16 (f, v >> 16);
+}
+} // namespace
 
 bool writeWavFile (const std::string& path, const std::vector<std::vector<float>>& channels, double sampleRate)
 {

@@ -36,7 +36,8 @@ tresult PLUGIN_API RunLoopFrame::registerEventHandler (Linux::IEventHandler* han
 tresult PLUGIN_API RunLoopFrame::unregisterEventHandler (Linux::IEventHandler* handler)
 {
     eventHandlers.erase (std::remove_if (eventHandlers.begin(), eventHandlers.end(),
-                                         [handler] (const EventEntry& e) { return e.handler.get() == handler; }),
+                                         [handler] (const EventEntry& e)
+                                         { return e.handler.get() == handler; }),
                          eventHandlers.end());
     return kResultTrue;
 }
@@ -54,7 +55,8 @@ tresult PLUGIN_API RunLoopFrame::registerTimer (Linux::ITimerHandler* handler, L
 tresult PLUGIN_API RunLoopFrame::unregisterTimer (Linux::ITimerHandler* handler)
 {
     timers.erase (std::remove_if (timers.begin(), timers.end(),
-                                  [handler] (const TimerEntry& t) { return t.handler.get() == handler; }),
+                                  [handler] (const TimerEntry& t)
+                                  { return t.handler.get() == handler; }),
                   timers.end());
     return kResultTrue;
 }
@@ -146,7 +148,7 @@ namespace
 
         XSync (display, False);
     }
-}
+} // namespace
 
 int EditorWindow::xErrorCount()
 {

@@ -35,8 +35,17 @@ public:
     size_t numEventHandlers() const { return eventHandlers.size(); }
 
 private:
-    struct EventEntry { IPtr<Linux::IEventHandler> handler; int fd; };
-    struct TimerEntry { IPtr<Linux::ITimerHandler> handler; std::chrono::milliseconds interval; std::chrono::steady_clock::time_point due; };
+    struct EventEntry
+    {
+        IPtr<Linux::IEventHandler> handler;
+        int fd;
+    };
+    struct TimerEntry
+    {
+        IPtr<Linux::ITimerHandler> handler;
+        std::chrono::milliseconds interval;
+        std::chrono::steady_clock::time_point due;
+    };
 
     std::vector<EventEntry> eventHandlers;
     std::vector<TimerEntry> timers;
@@ -47,7 +56,11 @@ private:
 struct DisplayConnection
 {
     DisplayConnection();
-    ~DisplayConnection() { if (display != nullptr) XCloseDisplay (display); }
+    ~DisplayConnection()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
     DisplayConnection (const DisplayConnection&) = delete;
     DisplayConnection& operator= (const DisplayConnection&) = delete;
 

@@ -3,13 +3,13 @@
 
 namespace Steinberg
 {
-    DEF_CLASS_IID (IPlugView)
-    DEF_CLASS_IID (IPlugFrame)
+DEF_CLASS_IID (IPlugView)
+DEF_CLASS_IID (IPlugFrame)
 
-    namespace Linux
-    {
-        DEF_CLASS_IID (IEventHandler)
-        DEF_CLASS_IID (ITimerHandler)
-        DEF_CLASS_IID (IRunLoop)
-    }
-}
+namespace Linux
+{
+    DEF_CLASS_IID (IEventHandler)
+    DEF_CLASS_IID (ITimerHandler)
+    DEF_CLASS_IID (IRunLoop)
+} // namespace Linux
+} // namespace Steinberg

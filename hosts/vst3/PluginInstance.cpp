@@ -14,13 +14,13 @@ namespace
     {
         switch (channels)
         {
-            case 0:  return Vst::SpeakerArr::kEmpty;
-            case 1:  return Vst::SpeakerArr::kMono;
-            case 2:  return Vst::SpeakerArr::kStereo;
+            case 0: return Vst::SpeakerArr::kEmpty;
+            case 1: return Vst::SpeakerArr::kMono;
+            case 2: return Vst::SpeakerArr::kStereo;
             default: return Vst::SpeakerArr::kEmpty;
         }
     }
-}
+} // namespace
 
 //==============================================================================
 PluginInstance::PluginInstance (const Module& module, Vst::IHostApplication& hostContext)
@@ -185,11 +185,12 @@ Vst::ProcessContext PluginInstance::contextFor (const Transport& transport) cons
     context.projectTimeMusic = transport.ppqPosition;
     context.timeSigNumerator = 4;
     context.timeSigDenominator = 4;
-    const auto flagIf = [] (bool condition, uint32 flag) { return condition ? flag : 0u; };
+    const auto flagIf = [] (bool condition, uint32 flag)
+    { return condition ? flag : 0u; };
     context.state = Vst::ProcessContext::kTimeSigValid
-                  | flagIf (transport.playing, Vst::ProcessContext::kPlaying)
-                  | flagIf (transport.tempoValid, Vst::ProcessContext::kTempoValid)
-                  | flagIf (transport.positionValid, Vst::ProcessContext::kProjectTimeMusicValid);
+                    | flagIf (transport.playing, Vst::ProcessContext::kPlaying)
+                    | flagIf (transport.tempoValid, Vst::ProcessContext::kTempoValid)
+                    | flagIf (transport.positionValid, Vst::ProcessContext::kProjectTimeMusicValid);
     return context;
 }
 

@@ -46,7 +46,7 @@ private:
     // The opened library (or macOS bundle), and the same once its entry point succeeded.
     void* bundle = nullptr;
     void* handle = nullptr;
-    using GetFactoryFn = IPluginFactory* (*)();
+    using GetFactoryFn = IPluginFactory* (*) ();
     GetFactoryFn getFactory = nullptr;
 };
 

@@ -15,7 +15,7 @@ namespace vst3host
 
 namespace
 {
-   #if defined(_WIN32)
+#if defined(_WIN32)
     void* openLibrary (const std::string& path, std::string& error)
     {
         const auto wide = StringConvert::convert (path);
@@ -29,7 +29,7 @@ namespace
 
     void* findSymbol (void* handle, const char* name) { return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (handle), name)); }
     void closeLibrary (void* handle) { FreeLibrary (static_cast<HMODULE> (handle)); }
-   #elif ! defined(__APPLE__)
+#elif ! defined(__APPLE__)
     void* openLibrary (const std::string& path, std::string& error)
     {
         auto* handle = dlopen (path.c_str(), RTLD_LAZY | RTLD_LOCAL);
@@ -42,8 +42,8 @@ namespace
 
     void* findSymbol (void* handle, const char* name) { return dlsym (handle, name); }
     void closeLibrary (void* handle) { dlclose (handle); }
-   #endif
-}
+#endif
+} // namespace
 
 #if defined(__APPLE__)
 std::unique_ptr<Module> Module::load (const std::string& path, std::string& error)
@@ -120,11 +120,11 @@ bool Module::exports (const char* symbolName) const
 #else
 std::unique_ptr<Module> Module::load (const std::string& path, std::string& error)
 {
-   #if defined(_WIN32)
+ #if defined(_WIN32)
     constexpr auto entryName = "InitDll";
-   #else
+ #else
     constexpr auto entryName = "ModuleEntry";
-   #endif
+ #endif
 
     auto* handle = openLibrary (path, error);
 
@@ -135,13 +135,13 @@ std::unique_ptr<Module> Module::load (const std::string& path, std::string& erro
     module->bundle = handle;
 
     // Linux hosts pass the library handle to ModuleEntry; Windows' InitDll takes nothing.
-   #if defined(_WIN32)
+ #if defined(_WIN32)
     auto entry = reinterpret_cast<bool (*)()> (findSymbol (handle, entryName));
     const auto entered = entry != nullptr && entry();
-   #else
+ #else
     auto entry = reinterpret_cast<bool (*) (void*)> (findSymbol (handle, entryName));
     const auto entered = entry != nullptr && entry (handle);
-   #endif
+ #endif
 
     if (! entered)
     {
@@ -166,11 +166,11 @@ Module::~Module()
     if (bundle == nullptr)
         return;
 
-   #if defined(_WIN32)
+ #if defined(_WIN32)
     constexpr auto exitName = "ExitDll";
-   #else
+ #else
     constexpr auto exitName = "ModuleExit";
-   #endif
+ #endif
 
     // Only a module that was entered is left.
     if (handle != nullptr)

@@ -51,20 +51,20 @@ void ToviDrellAudioProcessorEditor::setDisplayedValues (float gainReduction, flo
 //==============================================================================
 namespace
 {
-    int measuredWidth (const juce::Font& font, const juce::String& text)
-    {
-        juce::GlyphArrangement glyphs;
-        glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-        return static_cast<int> (std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth()));
-    }
-
-    // Text boxes are placed on whole pixels, each edge truncated.
-    void drawTextIn (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Justification justification)
-    {
-        g.drawText (text, static_cast<int> (box.getX()), static_cast<int> (box.getY()),
-                    static_cast<int> (box.getWidth()), static_cast<int> (box.getHeight()), justification, true);
-    }
+int measuredWidth (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    return static_cast<int> (std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth()));
 }
+
+// Text boxes are placed on whole pixels, each edge truncated.
+void drawTextIn (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Justification justification)
+{
+    g.drawText (text, static_cast<int> (box.getX()), static_cast<int> (box.getY()),
+                static_cast<int> (box.getWidth()), static_cast<int> (box.getHeight()), justification, true);
+}
+} // namespace
 
 void ToviDrellAudioProcessorEditor::paint (juce::Graphics& g)
 {

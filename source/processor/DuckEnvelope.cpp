@@ -5,41 +5,41 @@
 
 namespace DuckEnvelope
 {
-    float shape (float phase) noexcept
-    {
-        constexpr float pi = 3.1415927f;
+float shape (float phase) noexcept
+{
+    constexpr float pi = 3.1415927f;
 
-        if (phase < fallEnd)
-            return (1.0f - std::cos ((phase / fallEnd) * pi)) * 0.5f;
+    if (phase < fallEnd)
+        return (1.0f - std::cos ((phase / fallEnd) * pi)) * 0.5f;
 
-        if (phase < holdEnd)
-            return 1.0f;
+    if (phase < holdEnd)
+        return 1.0f;
 
-        // The recovery spans the 0.94 of the beat after the hold.
-        return std::exp ((((phase - fallEnd) - 0.04f) / 0.94f) * -recoveryRate);
-    }
-
-    float depthForMix (float mixPercent) noexcept
-    {
-        const auto fraction = mixPercent / 100.0f;
-
-        // Written so that NaN lands on 0 rather than passing through a clamp.
-        if (! (fraction > 0.0f))
-            return 0.0f;
-
-        return std::pow (std::min (fraction, 1.0f), 0.7f);
-    }
-
-    double usableTempo (double bpm) noexcept
-    {
-        if (std::isnan (bpm))
-            return defaultTempo;
-
-        return std::clamp (bpm, minimumTempo, maximumTempo);
-    }
-
-    double usableSampleRate (double rate) noexcept
-    {
-        return rate > 0.0 && rate <= maximumSampleRate ? rate : defaultSampleRate;
-    }
+    // The recovery spans the 0.94 of the beat after the hold.
+    return std::exp ((((phase - fallEnd) - 0.04f) / 0.94f) * -recoveryRate);
 }
+
+float depthForMix (float mixPercent) noexcept
+{
+    const auto fraction = mixPercent / 100.0f;
+
+    // Written so that NaN lands on 0 rather than passing through a clamp.
+    if (! (fraction > 0.0f))
+        return 0.0f;
+
+    return std::pow (std::min (fraction, 1.0f), 0.7f);
+}
+
+double usableTempo (double bpm) noexcept
+{
+    if (std::isnan (bpm))
+        return defaultTempo;
+
+    return std::clamp (bpm, minimumTempo, maximumTempo);
+}
+
+double usableSampleRate (double rate) noexcept
+{
+    return rate > 0.0 && rate <= maximumSampleRate ? rate : defaultSampleRate;
+}
+} // namespace DuckEnvelope

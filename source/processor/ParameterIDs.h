@@ -5,16 +5,16 @@
 /** The parameters' identities as hosts and saved projects know them: never change them. */
 namespace ID
 {
-    /** Mix in the processor's state tree and in every saved state. */
-    inline constexpr const char* mix = "mix";
+/** Mix in the processor's state tree and in every saved state. */
+inline constexpr const char* mix = "mix";
 
-    /** The parameter IDs a VST3 host sees. */
-    namespace vst3
-    {
-        /** Mix: the framework's hash of its identifier. */
-        inline constexpr std::uint32_t mix = 108124;
+/** The parameter IDs a VST3 host sees. */
+namespace vst3
+{
+    /** Mix: the framework's hash of its identifier. */
+    inline constexpr std::uint32_t mix = 108124;
 
-        /** The bypass switch the framework adds for the host ('byps'). */
-        inline constexpr std::uint32_t bypass = 0x62797073;
-    }
-}
+    /** The bypass switch the framework adds for the host ('byps'). */
+    inline constexpr std::uint32_t bypass = 0x62797073;
+} // namespace vst3
+} // namespace ID

@@ -157,27 +157,27 @@ void ToviDrellAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 namespace
 {
-    /** XML that repeats an attribute is damaged: the parameters would read the first
+/** XML that repeats an attribute is damaged: the parameters would read the first
         value while the next save writes the last, so Mix would change on its own. */
-    bool hasDistinctPropertyNames (const juce::ValueTree& tree)
-    {
-        std::vector<juce::Identifier> names;
+bool hasDistinctPropertyNames (const juce::ValueTree& tree)
+{
+    std::vector<juce::Identifier> names;
 
-        for (int i = 0; i < tree.getNumProperties(); ++i)
-            names.push_back (tree.getPropertyName (i));
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        names.push_back (tree.getPropertyName (i));
 
-        std::sort (names.begin(), names.end());
+    std::sort (names.begin(), names.end());
 
-        if (std::adjacent_find (names.begin(), names.end()) != names.end())
+    if (std::adjacent_find (names.begin(), names.end()) != names.end())
+        return false;
+
+    for (const auto& child : tree)
+        if (! hasDistinctPropertyNames (child))
             return false;
 
-        for (const auto& child : tree)
-            if (! hasDistinctPropertyNames (child))
-                return false;
-
-        return true;
-    }
+    return true;
 }
+} // namespace
 
 void ToviDrellAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {

@@ -33,7 +33,8 @@ template <typename Owner>
 void releaseAtExit (Owner*& owner)
 {
     static Owner** registered = &owner;
-    std::atexit ([] { delete *registered; *registered = nullptr; });
+    std::atexit ([]
+                 { delete *registered; *registered = nullptr; });
 }
 
 /** An instance of the built module, buses arranged and processing started. */

@@ -11,76 +11,76 @@
 
 namespace
 {
-    using namespace Steinberg;
+using namespace Steinberg;
 
-    constexpr int maxBlockSize = 8192;
-    constexpr int maxBlocks = 8;
+constexpr int maxBlockSize = 8192;
+constexpr int maxBlocks = 8;
 
-    struct Session
+struct Session
+{
+    std::unique_ptr<vst3host::PluginInstance> plugin = fuzzsupport::preparedInstance();
+    Vst::ParamID mix = ID::vst3::mix;
+    Vst::ParamID bypass = ID::vst3::bypass;
+    std::vector<std::vector<float>> main = std::vector<std::vector<float>> (2, std::vector<float> (maxBlockSize));
+    std::vector<std::vector<float>> sidechain = std::vector<std::vector<float>> (2, std::vector<float> (maxBlockSize));
+};
+
+Session* session = nullptr;
+
+double anyDouble (FuzzedDataProvider& input)
+{
+    constexpr double special[] { 0.0, -0.0, 1.0, -1.0, 0.5, 120.0, 1.0e300, -1.0e300, 4.9e-324,
+                                 std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::quiet_NaN() };
+
+    if (input.ConsumeBool())
+        return input.PickValueInArray (special);
+
+    return input.ConsumeFloatingPoint<double>();
+}
+
+double sampleRate (FuzzedDataProvider& input)
+{
+    constexpr double usual[] { 44100.0, 48000.0, 96000.0, 192000.0, 8000.0, 22050.0, 384000.0 };
+    return input.ConsumeBool() ? input.PickValueInArray (usual) : anyDouble (input);
+}
+
+Vst::ProcessContext context (FuzzedDataProvider& input)
+{
+    Vst::ProcessContext c {};
+    c.state = input.ConsumeIntegral<uint32>();
+    c.sampleRate = anyDouble (input);
+    c.projectTimeSamples = input.ConsumeIntegral<int64>();
+    c.systemTime = input.ConsumeIntegral<int64>();
+    c.continousTimeSamples = input.ConsumeIntegral<int64>();
+    c.projectTimeMusic = anyDouble (input);
+    c.barPositionMusic = anyDouble (input);
+    c.cycleStartMusic = anyDouble (input);
+    c.cycleEndMusic = anyDouble (input);
+    c.tempo = anyDouble (input);
+    c.timeSigNumerator = input.ConsumeIntegral<int32>();
+    c.timeSigDenominator = input.ConsumeIntegral<int32>();
+    c.chord = { input.ConsumeIntegral<uint8>(), input.ConsumeIntegral<uint8>(), input.ConsumeIntegral<int16>() };
+    c.smpteOffsetSubframes = input.ConsumeIntegral<int32>();
+    c.frameRate = { input.ConsumeIntegral<uint32>(), input.ConsumeIntegral<uint32>() };
+    c.samplesToNextClock = input.ConsumeIntegral<int32>();
+    return c;
+}
+
+void addChanges (FuzzedDataProvider& input, vst3host::ParameterChanges& changes, int numSamples)
+{
+    const auto points = input.ConsumeIntegralInRange (0, 6);
+
+    for (int p = 0; p < points; ++p)
     {
-        std::unique_ptr<vst3host::PluginInstance> plugin = fuzzsupport::preparedInstance();
-        Vst::ParamID mix = ID::vst3::mix;
-        Vst::ParamID bypass = ID::vst3::bypass;
-        std::vector<std::vector<float>> main = std::vector<std::vector<float>> (2, std::vector<float> (maxBlockSize));
-        std::vector<std::vector<float>> sidechain = std::vector<std::vector<float>> (2, std::vector<float> (maxBlockSize));
-    };
-
-    Session* session = nullptr;
-
-    double anyDouble (FuzzedDataProvider& input)
-    {
-        constexpr double special[] { 0.0, -0.0, 1.0, -1.0, 0.5, 120.0, 1.0e300, -1.0e300, 4.9e-324,
-                                     std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                                     std::numeric_limits<double>::quiet_NaN() };
-
-        if (input.ConsumeBool())
-            return input.PickValueInArray (special);
-
-        return input.ConsumeFloatingPoint<double>();
-    }
-
-    double sampleRate (FuzzedDataProvider& input)
-    {
-        constexpr double usual[] { 44100.0, 48000.0, 96000.0, 192000.0, 8000.0, 22050.0, 384000.0 };
-        return input.ConsumeBool() ? input.PickValueInArray (usual) : anyDouble (input);
-    }
-
-    Vst::ProcessContext context (FuzzedDataProvider& input)
-    {
-        Vst::ProcessContext c {};
-        c.state = input.ConsumeIntegral<uint32>();
-        c.sampleRate = anyDouble (input);
-        c.projectTimeSamples = input.ConsumeIntegral<int64>();
-        c.systemTime = input.ConsumeIntegral<int64>();
-        c.continousTimeSamples = input.ConsumeIntegral<int64>();
-        c.projectTimeMusic = anyDouble (input);
-        c.barPositionMusic = anyDouble (input);
-        c.cycleStartMusic = anyDouble (input);
-        c.cycleEndMusic = anyDouble (input);
-        c.tempo = anyDouble (input);
-        c.timeSigNumerator = input.ConsumeIntegral<int32>();
-        c.timeSigDenominator = input.ConsumeIntegral<int32>();
-        c.chord = { input.ConsumeIntegral<uint8>(), input.ConsumeIntegral<uint8>(), input.ConsumeIntegral<int16>() };
-        c.smpteOffsetSubframes = input.ConsumeIntegral<int32>();
-        c.frameRate = { input.ConsumeIntegral<uint32>(), input.ConsumeIntegral<uint32>() };
-        c.samplesToNextClock = input.ConsumeIntegral<int32>();
-        return c;
-    }
-
-    void addChanges (FuzzedDataProvider& input, vst3host::ParameterChanges& changes, int numSamples)
-    {
-        const auto points = input.ConsumeIntegralInRange (0, 6);
-
-        for (int p = 0; p < points; ++p)
-        {
-            const auto id = input.ConsumeBool() ? session->mix : (input.ConsumeBool() ? session->bypass : input.ConsumeIntegral<uint32>());
-            const auto offset = input.ConsumeBool() ? input.ConsumeIntegralInRange (0, std::max (numSamples - 1, 0))
-                                                    : input.ConsumeIntegral<int32>();
-            const auto value = input.ConsumeBool() ? input.ConsumeProbability<double>() : anyDouble (input);
-            changes.add (id, offset, value);
-        }
+        const auto id = input.ConsumeBool() ? session->mix : (input.ConsumeBool() ? session->bypass : input.ConsumeIntegral<uint32>());
+        const auto offset = input.ConsumeBool() ? input.ConsumeIntegralInRange (0, std::max (numSamples - 1, 0))
+                                                : input.ConsumeIntegral<int32>();
+        const auto value = input.ConsumeBool() ? input.ConsumeProbability<double>() : anyDouble (input);
+        changes.add (id, offset, value);
     }
 }
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {

@@ -13,33 +13,33 @@
 
 namespace
 {
-    // Only the thread that restores: the framework's own threads allocate on their own schedule.
-    thread_local bool watching = false;
-    thread_local size_t largestAllocation = 0;
+// Only the thread that restores: the framework's own threads allocate on their own schedule.
+thread_local bool watching = false;
+thread_local size_t largestAllocation = 0;
 
-    // The sanitizers own malloc here; their hook is this build's allocation spy.
-    void onMalloc (const volatile void*, size_t size)
-    {
-        if (watching && size > largestAllocation)
-            largestAllocation = size;
-    }
-
-    void onFree (const volatile void*) {}
-
-    // The constant covers the framework's message queue, which grows on this thread when its
-    // message thread falls behind a fuzzer that restores thousands of times a second.
-    size_t allowedAllocation (size_t streamSize) { return 16 * streamSize + 1024 * 1024; }
-
-    struct Instances
-    {
-        std::unique_ptr<vst3host::PluginInstance> restored = fuzzsupport::preparedInstance();
-        std::unique_ptr<vst3host::PluginInstance> reloaded = fuzzsupport::preparedInstance();
-        Steinberg::Vst::ParamID mix = ID::vst3::mix;
-        Steinberg::Vst::ParamID bypass = ID::vst3::bypass;
-    };
-
-    Instances* instances = nullptr;
+// The sanitizers own malloc here; their hook is this build's allocation spy.
+void onMalloc (const volatile void*, size_t size)
+{
+    if (watching && size > largestAllocation)
+        largestAllocation = size;
 }
+
+void onFree (const volatile void*) {}
+
+// The constant covers the framework's message queue, which grows on this thread when its
+// message thread falls behind a fuzzer that restores thousands of times a second.
+size_t allowedAllocation (size_t streamSize) { return 16 * streamSize + 1024 * 1024; }
+
+struct Instances
+{
+    std::unique_ptr<vst3host::PluginInstance> restored = fuzzsupport::preparedInstance();
+    std::unique_ptr<vst3host::PluginInstance> reloaded = fuzzsupport::preparedInstance();
+    Steinberg::Vst::ParamID mix = ID::vst3::mix;
+    Steinberg::Vst::ParamID bypass = ID::vst3::bypass;
+};
+
+Instances* instances = nullptr;
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {

@@ -17,7 +17,7 @@ namespace
 
         return h & 0x7fffffffu;
     }
-}
+} // namespace
 
 TEST (Controller, ListsMixThenBypass)
 {

@@ -27,7 +27,7 @@ namespace
     {
         const std::string raw = testing::TempDir() + "tovidrell-editor.raw";
         const auto command = std::string (TOVIDRELL_SNAPSHOT_TOOL) + " --mix " + std::to_string (mix)
-                           + " --phase " + std::to_string (phase) + " --gr " + std::to_string (gainReduction) + " --raw " + raw;
+                             + " --phase " + std::to_string (phase) + " --gr " + std::to_string (gainReduction) + " --raw " + raw;
         Picture p;
 
         if (std::system (command.c_str()) != 0)
@@ -143,13 +143,13 @@ namespace
         if (type != MotionNotify)
             e.xbutton.button = Button1;
 
-        const long mask = type == ButtonPress ? ButtonPressMask
-                        : type == ButtonRelease ? ButtonReleaseMask
-                                                : PointerMotionMask | ButtonMotionMask;
+        const long mask = type == ButtonPress     ? ButtonPressMask
+                          : type == ButtonRelease ? ButtonReleaseMask
+                                                  : PointerMotionMask | ButtonMotionMask;
         XSendEvent (display, w, True, mask, &e);
         XFlush (display);
     }
-}
+} // namespace
 
 TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
 {
@@ -168,11 +168,16 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
     {
         std::atomic<bool>& running;
         std::thread& thread;
-        ~Joiner() { running = false; if (thread.joinable()) thread.join(); }
+        ~Joiner()
+        {
+            running = false;
+            if (thread.joinable())
+                thread.join();
+        }
     } joiner { running, audio };
 
     audio = std::thread ([&]
-    {
+                         {
         std::vector<std::vector<float>> buffer (2, std::vector<float> (512, 0.5f));
         Transport transport;
 
@@ -186,8 +191,7 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
 
             ++blocks;
             std::this_thread::sleep_for (std::chrono::microseconds (10667));
-        }
-    });
+        } });
 
     {
         vst3host::EditorWindow window (x11.display);

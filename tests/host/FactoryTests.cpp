@@ -15,13 +15,13 @@ namespace
 {
     // Linux and macOS builds store the identifier's sixteen characters in reading order;
     // Windows builds in the COM layout, with the first three fields little-endian.
-   #if defined(_WIN32)
+#if defined(_WIN32)
     const uint8_t componentBytes[16] { 0x54, 0x54, 0x53, 0x56, 0x44, 0x76, 0x74, 0x6C, 0x6F, 0x76, 0x69, 0x64, 0x72, 0x65, 0x6C, 0x6C };
     const uint8_t controllerBytes[16] { 0x54, 0x45, 0x53, 0x56, 0x44, 0x76, 0x74, 0x6C, 0x6F, 0x76, 0x69, 0x64, 0x72, 0x65, 0x6C, 0x6C };
-   #else
+#else
     const uint8_t componentBytes[16] { 0x56, 0x53, 0x54, 0x54, 0x76, 0x44, 0x6C, 0x74, 0x6F, 0x76, 0x69, 0x64, 0x72, 0x65, 0x6C, 0x6C };
     const uint8_t controllerBytes[16] { 0x56, 0x53, 0x45, 0x54, 0x76, 0x44, 0x6C, 0x74, 0x6F, 0x76, 0x69, 0x64, 0x72, 0x65, 0x6C, 0x6C };
-   #endif
+#endif
 
     IPtr<IPluginFactory> factory()
     {
@@ -30,20 +30,20 @@ namespace
     }
 
     using vst3host::queryInterface;
-}
+} // namespace
 
 TEST (Module, LoadsThroughThePlatformsEntryPoints)
 {
     auto& loaded = builtModule();
     ASSERT_NE (loaded.module, nullptr) << loaded.error;
 
-   #if defined(_WIN32)
+#if defined(_WIN32)
     const char* entryPoints[] { "GetPluginFactory", "InitDll", "ExitDll" };
-   #elif defined(__APPLE__)
+#elif defined(__APPLE__)
     const char* entryPoints[] { "GetPluginFactory", "bundleEntry", "bundleExit" };
-   #else
+#else
     const char* entryPoints[] { "GetPluginFactory", "ModuleEntry", "ModuleExit" };
-   #endif
+#endif
 
     for (const auto* name : entryPoints)
         EXPECT_TRUE (loaded.module->exports (name)) << name;

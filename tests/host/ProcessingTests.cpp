@@ -16,9 +16,12 @@ TEST (Processing, OneBeatAt120BpmFollowsTheDuckShape)
 
     const auto gains = renderGains (*plugin, 48000, {});
 
-    struct Point { int sample; float gain; };
-    const Point points[] { { 240, 0.855f }, { 480, 0.401f }, { 2400, 0.161f }, { 4800, 0.532f },
-                           { 9600, 0.855f }, { 14400, 0.955f }, { 23999, 0.996f }, { 24240, 0.855f } };
+    struct Point
+    {
+        int sample;
+        float gain;
+    };
+    const Point points[] { { 240, 0.855f }, { 480, 0.401f }, { 2400, 0.161f }, { 4800, 0.532f }, { 9600, 0.855f }, { 14400, 0.955f }, { 23999, 0.996f }, { 24240, 0.855f } };
 
     for (const auto& p : points)
         EXPECT_NEAR (gains[(size_t) p.sample], p.gain, 0.0005f) << "sample " << p.sample;
@@ -184,7 +187,11 @@ TEST (Processing, MixZeroPassesAudioUnchangedToTheBit)
 
 TEST (Processing, MixSetsTheDepthOfTheDip)
 {
-    struct Case { double mix; float deepestGain; };
+    struct Case
+    {
+        double mix;
+        float deepestGain;
+    };
     const Case cases[] { { 25.0, 1.0f - 0.379f }, { 50.0, 1.0f - 0.616f }, { 75.0, 1.0f - 0.818f }, { 100.0, 0.0f } };
 
     for (const auto& c : cases)
@@ -314,7 +321,8 @@ TEST (Processing, MissingTransportFieldsBehaveExactlyAsTheirDefaults)
     }
 
     // The cases start mid-duck, so the tempo they fall back to shows in the recovery.
-    EXPECT_NE (render (noTempo), render ([&] { auto t = playing; t.tempo = 77.0; return t; }()));
+    EXPECT_NE (render (noTempo), render ([&]
+                                         { auto t = playing; t.tempo = 77.0; return t; }()));
 }
 
 } // namespace hosttest

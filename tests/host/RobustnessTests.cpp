@@ -25,7 +25,7 @@ namespace
         plugin.process (audio, nullptr, numSamples, transport, changes);
         return allUsable (audio);
     }
-}
+} // namespace
 
 TEST (Robustness, MutatedStateBytesNeverHurt)
 {

@@ -56,7 +56,7 @@ namespace ContainerOffset
     constexpr size_t numPrograms = 40;
     constexpr size_t chunkSize = 172;
     constexpr size_t chunk = 176;
-}
+} // namespace ContainerOffset
 
 /** Where the framework's trailer keeps the length of its private tree, counted from the end. */
 constexpr size_t trailerLengthFromEnd = 15 + 8;

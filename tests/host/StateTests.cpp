@@ -29,7 +29,7 @@ namespace
         const auto at = text.find ("value=\"");
         return at == std::string::npos ? "<no value>" : text.substr (at + 7, text.find ('"', at + 7) - at - 7);
     }
-}
+} // namespace
 
 TEST (State, IsTheProcessorBlobInsideTheVst2CompatibleContainer)
 {
@@ -50,7 +50,7 @@ TEST (State, IsTheProcessorBlobInsideTheVst2CompatibleContainer)
     ASSERT_EQ (std::string (chunk.begin(), chunk.begin() + 4), "VC2!");
 
     const auto textLength = static_cast<uint32_t> (chunk[4]) | (static_cast<uint32_t> (chunk[5]) << 8)
-                          | (static_cast<uint32_t> (chunk[6]) << 16) | (static_cast<uint32_t> (chunk[7]) << 24);
+                            | (static_cast<uint32_t> (chunk[6]) << 16) | (static_cast<uint32_t> (chunk[7]) << 24);
     const auto blobSize = 8 + textLength + 1;
     ASSERT_LT (blobSize, chunk.size());
     EXPECT_EQ (chunk[blobSize - 1], 0);

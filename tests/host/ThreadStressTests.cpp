@@ -33,7 +33,7 @@ namespace
 
         return pool;
     }
-}
+} // namespace
 
 TEST (ThreadStress, AudioAndMessageThreadsWorkAtOnceAsInAHost)
 {
@@ -59,7 +59,7 @@ TEST (ThreadStress, AudioAndMessageThreadsWorkAtOnceAsInAHost)
     std::atomic<long> blocks { 0 }, unusable { 0 };
 
     std::thread audio ([&]
-    {
+                       {
         std::mt19937 r (3);
         std::vector<std::vector<float>> buffer (2, std::vector<float> (maxBlockSize));
         auto noise = noiseBlock (r, 2, maxBlockSize);
@@ -87,8 +87,7 @@ TEST (ThreadStress, AudioAndMessageThreadsWorkAtOnceAsInAHost)
                 transport.ppqPosition += n * transport.tempo / (60.0 * 48000.0);
 
             ++blocks;
-        }
-    });
+        } });
 
     for (int cycle = 0; cycle < 12; ++cycle)
     {

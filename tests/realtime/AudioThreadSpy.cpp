@@ -7,36 +7,36 @@
 
 namespace
 {
-    thread_local bool armed = false;
-    thread_local AudioThreadSpy::Counts counts;
+thread_local bool armed = false;
+thread_local AudioThreadSpy::Counts counts;
 
-    void countAllocation (size_t size)
+void countAllocation (size_t size)
+{
+    if (armed)
     {
-        if (armed)
-        {
-            ++counts.allocations;
-            counts.largestAllocation = size > counts.largestAllocation ? size : counts.largestAllocation;
-        }
+        ++counts.allocations;
+        counts.largestAllocation = size > counts.largestAllocation ? size : counts.largestAllocation;
     }
-
-    template <typename Fn>
-    Fn next (const char* name)
-    {
-        return reinterpret_cast<Fn> (dlsym (RTLD_NEXT, name));
-    }
-
-    using LockFn = int (*) (pthread_mutex_t*);
-    using WaitFn = int (*) (pthread_cond_t*, pthread_mutex_t*);
-    using TimedWaitFn = int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*);
-    using SemFn = int (*) (sem_t*);
-
-    // Looked up before any test runs, so that the spies never call dlsym while armed.
-    const LockFn realLock = next<LockFn> ("pthread_mutex_lock");
-    const LockFn realTryLock = next<LockFn> ("pthread_mutex_trylock");
-    const WaitFn realWait = next<WaitFn> ("pthread_cond_wait");
-    const TimedWaitFn realTimedWait = next<TimedWaitFn> ("pthread_cond_timedwait");
-    const SemFn realSemWait = next<SemFn> ("sem_wait");
 }
+
+template <typename Fn>
+Fn next (const char* name)
+{
+    return reinterpret_cast<Fn> (dlsym (RTLD_NEXT, name));
+}
+
+using LockFn = int (*) (pthread_mutex_t*);
+using WaitFn = int (*) (pthread_cond_t*, pthread_mutex_t*);
+using TimedWaitFn = int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*);
+using SemFn = int (*) (sem_t*);
+
+// Looked up before any test runs, so that the spies never call dlsym while armed.
+const LockFn realLock = next<LockFn> ("pthread_mutex_lock");
+const LockFn realTryLock = next<LockFn> ("pthread_mutex_trylock");
+const WaitFn realWait = next<WaitFn> ("pthread_cond_wait");
+const TimedWaitFn realTimedWait = next<TimedWaitFn> ("pthread_cond_timedwait");
+const SemFn realSemWait = next<SemFn> ("sem_wait");
+} // namespace
 
 extern "C"
 {
@@ -132,15 +132,15 @@ extern "C"
 
 namespace AudioThreadSpy
 {
-    void arm()
-    {
-        counts = {};
-        armed = true;
-    }
-
-    Counts disarm()
-    {
-        armed = false;
-        return counts;
-    }
+void arm()
+{
+    counts = {};
+    armed = true;
 }
+
+Counts disarm()
+{
+    armed = false;
+    return counts;
+}
+} // namespace AudioThreadSpy

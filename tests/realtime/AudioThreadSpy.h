@@ -6,14 +6,14 @@
     while armed. The test executable replaces the C library's entry points. */
 namespace AudioThreadSpy
 {
-    struct Counts
-    {
-        long allocations = 0;
-        long locks = 0;
-        long waits = 0;
-        size_t largestAllocation = 0; // in bytes
-    };
+struct Counts
+{
+    long allocations = 0;
+    long locks = 0;
+    long waits = 0;
+    size_t largestAllocation = 0; // in bytes
+};
 
-    void arm();
-    Counts disarm();
-}
+void arm();
+Counts disarm();
+} // namespace AudioThreadSpy

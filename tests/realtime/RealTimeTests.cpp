@@ -13,46 +13,49 @@ using namespace Steinberg;
 
 namespace
 {
-    struct Scenario
-    {
-        vst3host::Transport transport;
-        bool changeMix = false;
-    };
+struct Scenario
+{
+    vst3host::Transport transport;
+    bool changeMix = false;
+};
 
-    /** Starting, stopping, jumping and tempo changes, as a session throws at a plug-in. */
-    std::vector<Scenario> transportStory (int blocks, double samplesPerBlock, double sampleRate)
-    {
-        std::vector<Scenario> story;
-        std::mt19937 random (5);
-        vst3host::Transport t;
+/** Starting, stopping, jumping and tempo changes, as a session throws at a plug-in. */
+std::vector<Scenario> transportStory (int blocks, double samplesPerBlock, double sampleRate)
+{
+    std::vector<Scenario> story;
+    std::mt19937 random (5);
+    vst3host::Transport t;
 
-        for (int b = 0; b < blocks; ++b)
+    for (int b = 0; b < blocks; ++b)
+    {
+        Scenario s;
+
+        switch (b % 97)
         {
-            Scenario s;
-
-            switch (b % 97)
-            {
-                case 10: t.playing = false; break;
-                case 20: t.playing = true; break;
-                case 30: t.ppqPosition = std::uniform_real_distribution<double> (-4.0, 400.0) (random); break;
-                case 40: t.tempo = std::uniform_real_distribution<double> (5.0, 600.0) (random); break;
-                case 50: t.tempoValid = false; break;
-                case 60: t.tempoValid = true; t.positionValid = false; break;
-                case 70: t.positionValid = true; break;
-                case 80: s.changeMix = true; break;
-                default: break;
-            }
-
-            s.transport = t;
-            story.push_back (s);
-
-            if (t.playing)
-                t.ppqPosition += samplesPerBlock * t.tempo / (60.0 * sampleRate);
+            case 10: t.playing = false; break;
+            case 20: t.playing = true; break;
+            case 30: t.ppqPosition = std::uniform_real_distribution<double> (-4.0, 400.0) (random); break;
+            case 40: t.tempo = std::uniform_real_distribution<double> (5.0, 600.0) (random); break;
+            case 50: t.tempoValid = false; break;
+            case 60:
+                t.tempoValid = true;
+                t.positionValid = false;
+                break;
+            case 70: t.positionValid = true; break;
+            case 80: s.changeMix = true; break;
+            default: break;
         }
 
-        return story;
+        s.transport = t;
+        story.push_back (s);
+
+        if (t.playing)
+            t.ppqPosition += samplesPerBlock * t.tempo / (60.0 * sampleRate);
     }
+
+    return story;
 }
+} // namespace
 
 TEST (RealTime, TheModuleProcessesWithoutAllocatingOrWaiting)
 {

@@ -35,7 +35,7 @@ namespace
         putBigEndian32 (bytes, at + 56, programChunkSize);
         return bytes;
     }
-}
+} // namespace
 
 TEST (StateAllocation, SizeFieldsThatClaimMoreThanTheStreamAreRefusedBeforeAllocating)
 {

@@ -15,37 +15,41 @@
 
 namespace
 {
-    using inprocess::renderOffscreen;
+using inprocess::renderOffscreen;
 
-    int distance (juce::Colour a, juce::Colour b)
+int distance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+}
+
+struct EditorFixture : ::testing::Test
+{
+    ToviDrellAudioProcessor processor;
+    ToviDrellAudioProcessorEditor editor { processor };
+    EditorLayout layout = computeEditorLayout (500, 270);
+
+    juce::Image show (float gainReduction, float phase)
     {
-        return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+        editor.setDisplayedValues (gainReduction, phase);
+        return renderOffscreen (editor);
     }
 
-    struct EditorFixture : ::testing::Test
-    {
-        ToviDrellAudioProcessor processor;
-        ToviDrellAudioProcessorEditor editor { processor };
-        EditorLayout layout = computeEditorLayout (500, 270);
-
-        juce::Image show (float gainReduction, float phase)
-        {
-            editor.setDisplayedValues (gainReduction, phase);
-            return renderOffscreen (editor);
-        }
-
-        juce::Rectangle<float> inner = envelopeInnerArea (layout.envelopeArea);
-        float ix() const { return inner.getX(); }
-        float iy() const { return inner.getY(); }
-        float iw() const { return inner.getWidth(); }
-        float ih() const { return inner.getHeight(); }
-    };
-}
+    juce::Rectangle<float> inner = envelopeInnerArea (layout.envelopeArea);
+    float ix() const { return inner.getX(); }
+    float iy() const { return inner.getY(); }
+    float iw() const { return inner.getWidth(); }
+    float ih() const { return inner.getHeight(); }
+};
+} // namespace
 
 //==============================================================================
 TEST (Palette, DerivedColoursRoundAlphaAndTruncateChannels)
 {
-    struct Case { juce::Colour derived; juce::uint32 argb; };
+    struct Case
+    {
+        juce::Colour derived;
+        juce::uint32 argb;
+    };
     const Case cases[] {
         { juce::Colours::white.withAlpha (0.1f), 0x1affffff },
         { juce::Colours::white.withAlpha (0.04f), 0x0affffff },
@@ -123,7 +127,13 @@ TEST (EditorLayout, At500By270)
 
 TEST (EditorLayout, MeterSmoothingRisesFastAndFallsSlowly)
 {
-    struct Case { float from; float target; float afterOne; float afterTwo; };
+    struct Case
+    {
+        float from;
+        float target;
+        float afterOne;
+        float afterTwo;
+    };
     const Case cases[] { { 0.0f, 1.0f, 0.85f, 0.9775f }, { 1.0f, 0.0f, 0.9f, 0.81f }, { 0.4f, 0.4f, 0.4f, 0.4f } };
 
     for (const auto& c : cases)
@@ -136,7 +146,11 @@ TEST (EditorLayout, MeterSmoothingRisesFastAndFallsSlowly)
 
 TEST (EditorLayout, ReadoutRoundsHalvesAwayFromZero)
 {
-    struct Case { double value; const char* text; };
+    struct Case
+    {
+        double value;
+        const char* text;
+    };
     const Case cases[] { { 12.5, "13%" }, { 0.4, "0%" }, { 100.0, "100%" }, { 99.5, "100%" }, { 37.4, "37%" }, { 0.0, "0%" } };
 
     for (const auto& c : cases)
@@ -148,7 +162,12 @@ TEST (KnobGeometry, PointerTravelsClockwiseThrough288Degrees)
     const auto start = juce::MathConstants<float>::pi * 1.2f;
     const auto end = juce::MathConstants<float>::pi * 2.8f;
 
-    struct Case { float position; float dx; float dy; };
+    struct Case
+    {
+        float position;
+        float dx;
+        float dy;
+    };
     const auto s = std::sin (start), c = std::cos (start);
     const Case cases[] { { 0.0f, s, -c }, { -0.5f, s, -c }, { 0.5f, 0.0f, -1.0f }, { 1.0f, -s, -c }, { 1.7f, -s, -c } };
 
@@ -213,7 +232,7 @@ TEST_F (EditorFixture, GroundPanelAndDivider)
 {
     const auto image = show (0.0f, 1.0f);
 
-    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);      // outside the rounded corner
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0); // outside the rounded corner
     EXPECT_EQ (image.getPixelAt (499, 269).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (250, 5), Palette::background);
     EXPECT_EQ (image.getPixelAt (6, 135), Palette::background);
@@ -232,7 +251,11 @@ TEST_F (EditorFixture, MeterFillReachesItsValue)
     const auto y = 246;
     const auto& m = layout.meterArea;
 
-    struct Case { float gainReduction; int filledUpTo; };
+    struct Case
+    {
+        float gainReduction;
+        int filledUpTo;
+    };
     const Case cases[] { { -0.5f, -1 }, { 0.0f, -1 }, { 0.005f, -1 }, { 0.25f, 52 + 105 }, { 0.5f, 52 + 210 }, { 1.0f, 472 }, { 3.0f, 472 } };
 
     for (const auto& c : cases)
@@ -263,9 +286,12 @@ TEST_F (EditorFixture, MeterFillReachesItsValue)
 
 TEST_F (EditorFixture, CursorAndMarkerFollowThePhase)
 {
-    struct Case { float phase; float markerY; };
-    const Case cases[] { { 0.0f, 88.0f }, { 0.01f, 149.0f }, { 0.02f, 210.0f }, { 0.04f, 210.0f }, { 0.06f, 210.0f },
-                         { 0.25f, 88.0f + 122.0f * duckEnvelopeShape (0.25f) }, { 0.5f, 97.3f }, { 0.75f, 88.0f + 122.0f * duckEnvelopeShape (0.75f) } };
+    struct Case
+    {
+        float phase;
+        float markerY;
+    };
+    const Case cases[] { { 0.0f, 88.0f }, { 0.01f, 149.0f }, { 0.02f, 210.0f }, { 0.04f, 210.0f }, { 0.06f, 210.0f }, { 0.25f, 88.0f + 122.0f * duckEnvelopeShape (0.25f) }, { 0.5f, 97.3f }, { 0.75f, 88.0f + 122.0f * duckEnvelopeShape (0.75f) } };
     const auto reference = show (0.0f, 1.0f);
 
     for (const auto& c : cases)
@@ -281,7 +307,8 @@ TEST_F (EditorFixture, CursorAndMarkerFollowThePhase)
         // The cursor line overshoots the inner area by 2 at the top and the bottom; the
         // curve lies at one edge at most, so the line lightens the box at the other.
         const auto x = juce::roundToInt (cx);
-        const auto lightened = [&] (int y) { return image.getPixelAt (x, y).getBrightness() > reference.getPixelAt (x, y).getBrightness() + 0.1f; };
+        const auto lightened = [&] (int y)
+        { return image.getPixelAt (x, y).getBrightness() > reference.getPixelAt (x, y).getBrightness() + 0.1f; };
         EXPECT_TRUE (lightened (juce::roundToInt (iy() - 1.0f)) || lightened (juce::roundToInt (iy() + ih() + 1.0f)));
     }
 }
@@ -311,7 +338,11 @@ TEST_F (EditorFixture, KnobPointerFollowsTheValue)
     auto& knob = editor.getMixKnob();
     const auto start = juce::MathConstants<float>::pi * 1.2f;
 
-    struct Case { double value; float angle; };
+    struct Case
+    {
+        double value;
+        float angle;
+    };
     const Case cases[] { { 0.0, start }, { 50.0, juce::MathConstants<float>::twoPi }, { 100.0, juce::MathConstants<float>::pi * 2.8f } };
 
     for (const auto& c : cases)
@@ -389,13 +420,12 @@ TEST (EditorLifecycle, OpensAndClosesWhileAudioRuns)
     std::atomic<bool> running { true };
 
     std::thread audio ([&]
-    {
+                       {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
 
         while (running.load())
-            processor.processBlock (buffer, midi);
-    });
+            processor.processBlock (buffer, midi); });
 
     for (int i = 0; i < 60; ++i)
     {

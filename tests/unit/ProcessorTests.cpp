@@ -79,13 +79,18 @@ TEST (Processor, RestsAtPhaseOneWithTheTransportStopped)
 
 TEST (Processor, SilencesChannelsBeyondTheOutputs)
 {
-    struct Case { int mainChannels; int sidechainChannels; };
+    struct Case
+    {
+        int mainChannels;
+        int sidechainChannels;
+    };
     const Case cases[] { { 2, 2 }, { 1, 2 }, { 1, 1 }, { 2, 1 } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.mainChannels * 10 + c.sidechainChannels);
-        const auto set = [] (int n) { return n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
+        const auto set = [] (int n)
+        { return n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
 
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (set (c.mainChannels), set (c.sidechainChannels));
@@ -110,7 +115,11 @@ TEST (Processor, RefusesLayoutsItCannotServe)
     ToviDrellAudioProcessor p;
     using Set = juce::AudioChannelSet;
 
-    struct Case { Set in, side, out; bool ok; };
+    struct Case
+    {
+        Set in, side, out;
+        bool ok;
+    };
     const Case cases[] {
         { Set::stereo(), Set::disabled(), Set::stereo(), true },
         { Set::mono(), Set::stereo(), Set::mono(), true },

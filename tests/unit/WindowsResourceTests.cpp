@@ -46,8 +46,7 @@ TEST (WindowsResources, ManifestAsksForNoElevationAndCommonControls6)
     const auto manifest = juce::parseXML (juce::File (TOVIDRELL_MANIFEST_FILE));
     ASSERT_NE (manifest, nullptr);
 
-    const auto* level = manifest->getChildByName ("trustInfo")->getChildByName ("security")
-                            ->getChildByName ("requestedPrivileges")->getChildByName ("requestedExecutionLevel");
+    const auto* level = manifest->getChildByName ("trustInfo")->getChildByName ("security")->getChildByName ("requestedPrivileges")->getChildByName ("requestedExecutionLevel");
     ASSERT_NE (level, nullptr);
     EXPECT_EQ (level->getStringAttribute ("level"), "asInvoker");
     EXPECT_EQ (level->getStringAttribute ("uiAccess"), "false");
