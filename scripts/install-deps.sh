@@ -35,6 +35,21 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# The workflow validator from the npm registry, pinned; Node.js from Debian when the machine has none.
+if ! command -v npm >/dev/null; then
+  echo "Installing Debian packages: nodejs npm"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
+fi
+validator_version="0.6.0"
+validator_dir="$DEPS_DIR/npm"
+if [ "$(cat "$validator_dir/.version" 2>/dev/null)" != "$validator_version" ]; then
+  echo "Installing the workflow validator $validator_version from the npm registry"
+  npm install --silent --no-audit --no-fund --prefix "$validator_dir" \
+    "@action-validator/cli@$validator_version" "@action-validator/core@$validator_version" >/dev/null
+  echo "$validator_version" > "$validator_dir/.version"
+fi
+
 patch_dir="$root/patches/juce"
 patch_stamp=$(cd "$patch_dir" && cat series $(cat series) | sha256sum | cut -d' ' -f1)
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, phase by phase:
-#   set-up, display, release build, release tests,
+#   set-up, workflow check (GitHub Actions file validated), display, release build, release tests,
 #   sanitizer build (clang: AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing
 #   coverage in one), sanitizer tests, fuzzing (FUZZ_SECONDS per target, 60 by default),
 #   ThreadSanitizer build, thread stress test.
@@ -69,6 +69,10 @@ configure() { bash scripts/configure.sh "$@"; }
 begin "set-up"
 bash scripts/install-deps.sh
 finish "packages and JUCE source ready"
+
+begin "workflow check"
+"${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}/npm/node_modules/.bin/action-validator" .github/workflows/build.yml
+finish "the GitHub Actions workflow is valid"
 
 begin "display"
 display_number=$(( 90 + RANDOM % 100 ))

@@ -24,6 +24,17 @@ tresult PLUGIN_API RunLoopFrame::resizeView (IPlugView* view, ViewRect* newSize)
     return view->onSize (newSize);
 }
 
+namespace
+{
+    template <typename Entries, typename Handler>
+    void removeEntriesOf (Entries& entries, Handler* handler)
+    {
+        entries.erase (std::remove_if (entries.begin(), entries.end(), [handler] (const auto& e)
+                                       { return e.handler.get() == handler; }),
+                       entries.end());
+    }
+} // namespace
+
 tresult PLUGIN_API RunLoopFrame::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
 {
     if (handler == nullptr)
@@ -35,10 +46,7 @@ tresult PLUGIN_API RunLoopFrame::registerEventHandler (Linux::IEventHandler* han
 
 tresult PLUGIN_API RunLoopFrame::unregisterEventHandler (Linux::IEventHandler* handler)
 {
-    eventHandlers.erase (std::remove_if (eventHandlers.begin(), eventHandlers.end(),
-                                         [handler] (const EventEntry& e)
-                                         { return e.handler.get() == handler; }),
-                         eventHandlers.end());
+    removeEntriesOf (eventHandlers, handler);
     return kResultTrue;
 }
 
@@ -54,10 +62,7 @@ tresult PLUGIN_API RunLoopFrame::registerTimer (Linux::ITimerHandler* handler, L
 
 tresult PLUGIN_API RunLoopFrame::unregisterTimer (Linux::ITimerHandler* handler)
 {
-    timers.erase (std::remove_if (timers.begin(), timers.end(),
-                                  [handler] (const TimerEntry& t)
-                                  { return t.handler.get() == handler; }),
-                  timers.end());
+    removeEntriesOf (timers, handler);
     return kResultTrue;
 }
 

@@ -15,8 +15,14 @@ namespace vst3host
 
 namespace
 {
+// What each platform's hosts do: open the module, find a symbol in it, close it,
+// and enter it (Linux hosts pass the library handle, macOS hosts the bundle,
+// and Windows' InitDll takes nothing).
 #if defined(_WIN32)
-    void* openLibrary (const std::string& path, std::string& error)
+    constexpr auto entryName = "InitDll";
+    constexpr auto exitName = "ExitDll";
+
+    void* openModule (const std::string& path, std::string& error)
     {
         const auto wide = StringConvert::convert (path);
         auto* handle = LoadLibraryW (reinterpret_cast<const wchar_t*> (wide.c_str()));
@@ -27,10 +33,56 @@ namespace
         return reinterpret_cast<void*> (handle);
     }
 
-    void* findSymbol (void* handle, const char* name) { return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (handle), name)); }
-    void closeLibrary (void* handle) { FreeLibrary (static_cast<HMODULE> (handle)); }
-#elif ! defined(__APPLE__)
-    void* openLibrary (const std::string& path, std::string& error)
+    void* findSymbol (void* module, const char* name) { return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (module), name)); }
+    void closeModule (void* module) { FreeLibrary (static_cast<HMODULE> (module)); }
+    bool enter (void* entry, void*) { return reinterpret_cast<bool (*)()> (entry)(); }
+#elif defined(__APPLE__)
+    constexpr auto entryName = "bundleEntry";
+    constexpr auto exitName = "bundleExit";
+
+    void* openModule (const std::string& path, std::string& error)
+    {
+        // Hosts open the bundle; a path to the binary inside it names the bundle.
+        auto bundlePath = path;
+        const auto marker = bundlePath.find (".vst3/");
+
+        if (marker != std::string::npos)
+            bundlePath.resize (marker + 5);
+
+        auto* url = CFURLCreateFromFileSystemRepresentation (nullptr, reinterpret_cast<const UInt8*> (bundlePath.c_str()),
+                                                             static_cast<CFIndex> (bundlePath.size()), true);
+        auto bundle = url != nullptr ? CFBundleCreate (nullptr, url) : nullptr;
+
+        if (url != nullptr)
+            CFRelease (url);
+
+        if (bundle != nullptr && ! CFBundleLoadExecutable (bundle))
+        {
+            CFRelease (bundle);
+            bundle = nullptr;
+        }
+
+        if (bundle == nullptr)
+            error = "cannot open the bundle " + bundlePath;
+
+        return const_cast<void*> (static_cast<const void*> (bundle));
+    }
+
+    void* findSymbol (void* module, const char* name)
+    {
+        auto symbol = CFStringCreateWithCString (nullptr, name, kCFStringEncodingUTF8);
+        auto* address = CFBundleGetFunctionPointerForName (static_cast<CFBundleRef> (module), symbol);
+        CFRelease (symbol);
+        return address;
+    }
+
+    void closeModule (void* module) { CFRelease (static_cast<CFBundleRef> (module)); }
+    bool enter (void* entry, void* module) { return reinterpret_cast<bool (*) (CFBundleRef)> (entry) (static_cast<CFBundleRef> (module)); }
+#else
+    constexpr auto entryName = "ModuleEntry";
+    constexpr auto exitName = "ModuleExit";
+
+    void* openModule (const std::string& path, std::string& error)
     {
         auto* handle = dlopen (path.c_str(), RTLD_LAZY | RTLD_LOCAL);
 
@@ -40,117 +92,32 @@ namespace
         return handle;
     }
 
-    void* findSymbol (void* handle, const char* name) { return dlsym (handle, name); }
-    void closeLibrary (void* handle) { dlclose (handle); }
+    void* findSymbol (void* module, const char* name) { return dlsym (module, name); }
+    void closeModule (void* module) { dlclose (module); }
+    bool enter (void* entry, void* module) { return reinterpret_cast<bool (*) (void*)> (entry) (module); }
 #endif
 } // namespace
 
-#if defined(__APPLE__)
 std::unique_ptr<Module> Module::load (const std::string& path, std::string& error)
 {
-    // Hosts open the bundle; a path to the binary inside it names the bundle three levels up.
-    auto bundlePath = path;
-    const auto marker = bundlePath.find (".vst3/");
+    auto* opened = openModule (path, error);
 
-    if (marker != std::string::npos)
-        bundlePath.resize (marker + 5);
-
-    auto* url = CFURLCreateFromFileSystemRepresentation (nullptr, reinterpret_cast<const UInt8*> (bundlePath.c_str()),
-                                                         static_cast<CFIndex> (bundlePath.size()), true);
-    auto bundleRef = url != nullptr ? CFBundleCreate (nullptr, url) : nullptr;
-
-    if (url != nullptr)
-        CFRelease (url);
-
-    if (bundleRef == nullptr || ! CFBundleLoadExecutable (bundleRef))
-    {
-        error = "cannot open the bundle " + bundlePath;
-
-        if (bundleRef != nullptr)
-            CFRelease (bundleRef);
-
-        return nullptr;
-    }
-
-    std::unique_ptr<Module> module (new Module());
-    module->bundle = const_cast<void*> (static_cast<const void*> (bundleRef));
-
-    using EntryFn = bool (*) (CFBundleRef);
-    auto entry = reinterpret_cast<EntryFn> (CFBundleGetFunctionPointerForName (bundleRef, CFSTR ("bundleEntry")));
-
-    if (entry == nullptr || ! entry (bundleRef))
-    {
-        error = "bundleEntry missing or failed";
-        return nullptr;
-    }
-
-    module->handle = module->bundle;
-    module->getFactory = reinterpret_cast<GetFactoryFn> (CFBundleGetFunctionPointerForName (bundleRef, CFSTR ("GetPluginFactory")));
-
-    if (module->getFactory == nullptr)
-    {
-        error = "GetPluginFactory missing";
-        return nullptr;
-    }
-
-    return module;
-}
-
-Module::~Module()
-{
-    if (bundle == nullptr)
-        return;
-
-    auto bundleRef = static_cast<CFBundleRef> (bundle);
-
-    if (handle != nullptr)
-        if (auto exitFn = reinterpret_cast<bool (*)()> (CFBundleGetFunctionPointerForName (bundleRef, CFSTR ("bundleExit"))))
-            exitFn();
-
-    CFRelease (bundleRef);
-}
-
-bool Module::exports (const char* symbolName) const
-{
-    auto name = CFStringCreateWithCString (nullptr, symbolName, kCFStringEncodingUTF8);
-    const auto found = CFBundleGetFunctionPointerForName (static_cast<CFBundleRef> (bundle), name) != nullptr;
-    CFRelease (name);
-    return found;
-}
-#else
-std::unique_ptr<Module> Module::load (const std::string& path, std::string& error)
-{
- #if defined(_WIN32)
-    constexpr auto entryName = "InitDll";
- #else
-    constexpr auto entryName = "ModuleEntry";
- #endif
-
-    auto* handle = openLibrary (path, error);
-
-    if (handle == nullptr)
+    if (opened == nullptr)
         return nullptr;
 
     std::unique_ptr<Module> module (new Module());
-    module->bundle = handle;
+    module->bundle = opened;
 
-    // Linux hosts pass the library handle to ModuleEntry; Windows' InitDll takes nothing.
- #if defined(_WIN32)
-    auto entry = reinterpret_cast<bool (*)()> (findSymbol (handle, entryName));
-    const auto entered = entry != nullptr && entry();
- #else
-    auto entry = reinterpret_cast<bool (*) (void*)> (findSymbol (handle, entryName));
-    const auto entered = entry != nullptr && entry (handle);
- #endif
+    auto* entry = findSymbol (opened, entryName);
 
-    if (! entered)
+    if (entry == nullptr || ! enter (entry, opened))
     {
         error = std::string (entryName) + " missing or failed";
         return nullptr;
     }
 
-    module->handle = handle;
-    module->getFactory = reinterpret_cast<GetFactoryFn> (findSymbol (handle, "GetPluginFactory"));
+    module->handle = opened;
+    module->getFactory = reinterpret_cast<GetFactoryFn> (findSymbol (opened, "GetPluginFactory"));
 
     if (module->getFactory == nullptr)
     {
@@ -166,25 +133,18 @@ Module::~Module()
     if (bundle == nullptr)
         return;
 
- #if defined(_WIN32)
-    constexpr auto exitName = "ExitDll";
- #else
-    constexpr auto exitName = "ModuleExit";
- #endif
-
     // Only a module that was entered is left.
     if (handle != nullptr)
-        if (auto exitFn = reinterpret_cast<bool (*)()> (findSymbol (handle, exitName)))
-            exitFn();
+        if (auto* exitFn = findSymbol (handle, exitName))
+            reinterpret_cast<bool (*)()> (exitFn)();
 
-    closeLibrary (bundle);
+    closeModule (bundle);
 }
 
 bool Module::exports (const char* symbolName) const
 {
     return findSymbol (bundle, symbolName) != nullptr;
 }
-#endif
 
 IPtr<IPluginFactory> Module::createFactory() const
 {

@@ -9,10 +9,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+
+// The entry points libFuzzer calls.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace fuzzsupport
 {
+/** Exactly the same value: a restore must bring back the very same number. */
+inline bool identical (double a, double b) { return std::equal_to<double>() (a, b); }
+
 inline void require (bool condition, const char* what)
 {
     if (! condition)

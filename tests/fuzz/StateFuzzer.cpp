@@ -71,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // What the plug-in saves now must bring the same Mix and bypass back.
     auto& other = *instances->reloaded;
     other.restoreComponentState (plugin.saveComponentState());
-    fuzzsupport::require (other.controller->getParamNormalized (instances->mix) == mix, "saved Mix did not restore");
-    fuzzsupport::require (other.controller->getParamNormalized (instances->bypass)
-                              == plugin.controller->getParamNormalized (instances->bypass),
+    fuzzsupport::require (fuzzsupport::identical (other.controller->getParamNormalized (instances->mix), mix), "saved Mix did not restore");
+    fuzzsupport::require (fuzzsupport::identical (other.controller->getParamNormalized (instances->bypass),
+                                                  plugin.controller->getParamNormalized (instances->bypass)),
                           "saved bypass did not restore");
 
     fuzzsupport::requireCleanAudio (plugin);

@@ -274,7 +274,7 @@ TEST_F (EditorFixture, MeterFillReachesItsValue)
         EXPECT_LT (distance (image.getPixelAt (56, y), Palette::accentGreen), 140);
         EXPECT_NE (image.getPixelAt (c.filledUpTo - 6, y), Palette::well);
 
-        if (c.filledUpTo + 6 < m.getRight() - 4)
+        if (static_cast<float> (c.filledUpTo + 6) < m.getRight() - 4.0f)
         {
             EXPECT_EQ (image.getPixelAt (c.filledUpTo + 6, y), Palette::well);
         }
