@@ -59,12 +59,10 @@ std::vector<Scenario> transportStory (int blocks, double samplesPerBlock, double
 
 TEST (RealTime, TheModuleProcessesWithoutAllocatingOrWaiting)
 {
-    auto& loaded = builtModule();
-    ASSERT_NE (loaded.module, nullptr) << loaded.error;
-
     {
-        vst3host::PluginInstance plugin (*loaded.module, loaded.host);
-        ASSERT_TRUE (plugin.isValid());
+        auto instance = builtModule().createInstance();
+        ASSERT_NE (instance, nullptr) << builtModule().error;
+        auto& plugin = *instance;
         ASSERT_TRUE (plugin.prepare (48000.0, 512));
 
         const auto mixId = ID::vst3::mix;
