@@ -1,4 +1,13 @@
-# The plug-in: its identity settings, its sources and the VST3 bundle.
+# The plug-in: its identity settings, its sources, the VST3 bundle and, on
+# Linux, the LV2 bundle.
+
+# The LV2 plug-in's identity in every saved LV2 project: never change it.
+set(TOVIDRELL_LV2_URI "urn:quillfen:tovidrell")
+
+set(formats VST3)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    list(APPEND formats LV2)
+endif()
 
 juce_add_plugin(ToviDrell
     PRODUCT_NAME "ToviDrell"
@@ -10,7 +19,8 @@ juce_add_plugin(ToviDrell
     PLUGIN_MANUFACTURER_CODE Qlfn
     PLUGIN_CODE TvDl
     VERSION ${PROJECT_VERSION}
-    FORMATS VST3
+    FORMATS ${formats}
+    LV2URI "${TOVIDRELL_LV2_URI}"
     VST3_CATEGORIES Fx
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
@@ -43,6 +53,9 @@ target_compile_definitions(ToviDrell
         JUCE_IGNORE_VST3_MISMATCHED_PARAMETER_ID_WARNING=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
+        # Debian's framework defines a fallback URI (the plug-in's name) before it
+        # reads the generated one; the definition here comes first.
+        JucePlugin_LV2URI="${TOVIDRELL_LV2_URI}"
         $<$<PLATFORM_ID:Windows>:JUCE_USER_DEFINED_RC_FILE="${CMAKE_BINARY_DIR}/resources/ToviDrell.rc">)
 
 target_link_libraries(ToviDrell
@@ -69,4 +82,7 @@ target_compile_definitions(ToviDrellShared INTERFACE $<TARGET_PROPERTY:ToviDrell
 # them from the host that loads it, as the instrumented test hosts and fuzz targets do.
 if((TOVIDRELL_SANITIZE OR TOVIDRELL_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_link_options(ToviDrell_VST3 PRIVATE "-Wl,-z,undefs")
+    if(TARGET ToviDrell_LV2)
+        target_link_options(ToviDrell_LV2 PRIVATE "-Wl,-z,undefs")
+    endif()
 endif()

@@ -1,20 +1,10 @@
 #include "EditorHost.h"
 
-#include <X11/Xutil.h>
-#include <fontconfig/fontconfig.h>
 #include <algorithm>
 #include <poll.h>
 
 namespace vst3host
 {
-
-DisplayConnection::DisplayConnection()
-{
-    // A desktop host has fontconfig loaded for its own windows, so unloading a plug-in
-    // never unloads the library that owns the plug-in's font caches. Asking its version
-    // keeps the link to it.
-    [[maybe_unused]] static const auto fontconfigVersion = FcGetVersion();
-}
 
 tresult PLUGIN_API RunLoopFrame::resizeView (IPlugView* view, ViewRect* newSize)
 {
@@ -124,48 +114,13 @@ EditorWindow::~EditorWindow()
     close();
 }
 
-namespace
-{
-    int xErrors = 0;
-
-    int countXError (Display*, XErrorEvent*)
-    {
-        ++xErrors;
-        return 0;
-    }
-
-    /** A desktop's window manager creates these; on a bare X server they would not exist,
-        and the framework would hand the server property names that are None. */
-    void internWindowManagerAtoms (Display* display)
-    {
-        const char* names[] { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                              "_NET_WM_STATE_FULLSCREEN", "_NET_WM_MOVERESIZE", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
-                              "_MOTIF_WM_HINTS", "_WIN_HINTS", "KWM_WIN_DECORATION", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
-                              "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_NORMAL",
-                              "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_CLOSE",
-                              "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE", "_NET_WM_ACTION_FULLSCREEN",
-                              "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_PID", "_NET_ACTIVE_WINDOW",
-                              "_XEMBED", "_XEMBED_INFO" };
-
-        for (auto* name : names)
-            XInternAtom (display, name, False);
-
-        XSync (display, False);
-    }
-} // namespace
-
 int EditorWindow::xErrorCount()
 {
-    return xErrors;
+    return x11host::HostWindow::xErrorCount();
 }
 
 bool EditorWindow::open (Vst::IEditController& controller, std::string& error)
 {
-    // Hosts keep running when a plug-in's request to the X server fails.
-    XSetErrorHandler (countXError);
-    internWindowManagerAtoms (display);
-
     view = owned (controller.createView (Vst::ViewType::kEditor));
 
     if (view == nullptr)
@@ -186,19 +141,11 @@ bool EditorWindow::open (Vst::IEditController& controller, std::string& error)
         return false;
     }
 
-    const auto screen = DefaultScreen (display);
-    window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0,
-                                  static_cast<unsigned> (std::max (1, size.getWidth())),
-                                  static_cast<unsigned> (std::max (1, size.getHeight())),
-                                  0, BlackPixel (display, screen), BlackPixel (display, screen));
-    XStoreName (display, window, "ToviDrell host");
-    XMapWindow (display, window);
-    XSync (display, False);
-
+    window = std::make_unique<x11host::HostWindow> (display, size.getWidth(), size.getHeight());
     runLoopFrame = owned (new RunLoopFrame());
     view->setFrame (runLoopFrame.get());
 
-    if (view->attached (reinterpret_cast<void*> (window), kPlatformTypeX11EmbedWindowID) != kResultOk)
+    if (view->attached (reinterpret_cast<void*> (window->id()), kPlatformTypeX11EmbedWindowID) != kResultOk)
     {
         error = "attached failed";
         return false;
@@ -221,35 +168,14 @@ void EditorWindow::close()
         runLoopFrame->runFor (std::chrono::milliseconds (20));
 
     runLoopFrame = nullptr;
-
-    if (window != 0)
-    {
-        XDestroyWindow (display, window);
-        XSync (display, False);
-        window = 0;
-    }
+    window = nullptr;
 }
 
 std::vector<uint32_t> EditorWindow::capture (int& width, int& height)
 {
     width = size.getWidth();
     height = size.getHeight();
-    std::vector<uint32_t> pixels;
-
-    XSync (display, False);
-    auto* image = XGetImage (display, window, 0, 0, static_cast<unsigned> (width), static_cast<unsigned> (height), AllPlanes, ZPixmap);
-
-    if (image == nullptr)
-        return pixels;
-
-    pixels.resize (static_cast<size_t> (width * height));
-
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels[static_cast<size_t> (y * width + x)] = 0xff000000u | static_cast<uint32_t> (XGetPixel (image, x, y) & 0xffffff);
-
-    XDestroyImage (image);
-    return pixels;
+    return window != nullptr ? window->capture (width, height) : std::vector<uint32_t> {};
 }
 
 } // namespace vst3host

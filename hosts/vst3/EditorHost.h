@@ -8,11 +8,12 @@
 
 #include "pluginterfaces/gui/iplugview.h"
 
-#include <X11/Xlib.h>
+#include "X11Window.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,22 +53,6 @@ private:
 };
 
 //==============================================================================
-/** A connection to the X server that DISPLAY names; null display when there is none. */
-struct DisplayConnection
-{
-    DisplayConnection();
-    ~DisplayConnection()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-    DisplayConnection (const DisplayConnection&) = delete;
-    DisplayConnection& operator= (const DisplayConnection&) = delete;
-
-    Display* display = XOpenDisplay (nullptr);
-};
-
-//==============================================================================
 /** An X11 top-level window hosting a plug-in view. */
 class EditorWindow
 {
@@ -90,7 +75,7 @@ public:
 
 private:
     Display* display;
-    Window window = 0;
+    std::unique_ptr<x11host::HostWindow> window;
     IPtr<IPlugView> view;
     IPtr<RunLoopFrame> runLoopFrame;
     ViewRect size {};

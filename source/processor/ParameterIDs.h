@@ -17,4 +17,14 @@ namespace vst3
     /** The bypass switch the framework adds for the host ('byps'). */
     inline constexpr std::uint32_t bypass = 0x62797073;
 } // namespace vst3
+
+/** The URIs an LV2 host sees. */
+namespace lv2
+{
+    /** The plug-in, as every saved LV2 project names it. */
+    inline constexpr const char* plugin = "urn:quillfen:tovidrell";
+
+    /** Mix, the property hosts read and write with patch:Set. */
+    inline constexpr const char* mix = "urn:quillfen:tovidrell:mix";
+} // namespace lv2
 } // namespace ID

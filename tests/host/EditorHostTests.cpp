@@ -153,7 +153,7 @@ namespace
 
 TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
 {
-    vst3host::DisplayConnection x11;
+    x11host::DisplayConnection x11;
 
     ASSERT_NE (x11.display, nullptr) << "the editor needs an X display (the test script starts one)";
 

@@ -37,7 +37,7 @@ namespace
 
 TEST (ThreadStress, AudioAndMessageThreadsWorkAtOnceAsInAHost)
 {
-    vst3host::DisplayConnection x11;
+    x11host::DisplayConnection x11;
     ASSERT_NE (x11.display, nullptr) << "the editor needs an X display";
 
     auto plugin = preparedInstance (48000.0, {}, maxBlockSize);

@@ -1,0 +1,165 @@
+#pragma once
+
+// A small LV2 host on lilv: finds a plug-in by its URI among the bundles on a
+// path, as LV2 hosts do, instantiates it with the features hosts give, and
+// drives its audio ports, its atom input (time position, parameter changes),
+// its atom output and its state. It knows no particular plug-in.
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace lv2host
+{
+
+//==============================================================================
+/** The host's URID map, shared by the plug-in and its UI. */
+class UridMap
+{
+public:
+    UridMap();
+
+    LV2_URID map (const char* uri);
+    const char* unmap (LV2_URID urid) const;
+
+    LV2_URID_Map mapFeature;
+    LV2_URID_Unmap unmapFeature;
+
+private:
+    mutable std::mutex lock;
+    std::deque<std::string> uris; // URID n is uris[n - 1]; a deque keeps the strings in place
+    std::map<std::string, LV2_URID, std::less<>> urids;
+};
+
+//==============================================================================
+/** The lilv world: the LV2 specifications and the bundles on a search path. */
+class World
+{
+public:
+    /** Loads every bundle on the path (directories separated by ':', as LV2_PATH). */
+    explicit World (const std::string& lv2Path);
+    ~World();
+
+    /** The plug-in with this URI, or null. */
+    const LilvPlugin* findPlugin (const std::string& uri) const;
+
+    /** A URI node that this world owns until it goes. */
+    const LilvNode* uri (const std::string& text);
+
+    LilvWorld* const world;
+
+    World (const World&) = delete;
+    World& operator= (const World&) = delete;
+
+private:
+    std::map<std::string, LilvNode*> nodes;
+};
+
+//==============================================================================
+/** What a host tells the plug-in about its transport, in LV2's time vocabulary. */
+struct TimePosition
+{
+    double speed = 1.0; // 0 when stopped
+    double beatsPerMinute = 120.0;
+    int64_t frame = 0;
+
+    // Ardour and jalv send the bar and the beat within it; other hosts a running beat.
+    bool sendsRunningBeat = false;
+    int64_t bar = 0;
+    double barBeat = 0.0;
+    double beat = 0.0;
+    int32_t beatUnit = 4;
+    double beatsPerBar = 4.0;
+
+    /** A position in quarter notes, for a bar of beatsPerBar beats of beatUnit. */
+    static TimePosition atQuarterNote (double quarterNotes, double beatsPerMinute, double speed = 1.0,
+                                       int32_t beatUnit = 4, double beatsPerBar = 4.0);
+};
+
+/** A parameter change: a patch:Set of one property to a float, at a frame of the block. */
+struct ParameterPoint
+{
+    LV2_URID property;
+    float value;
+    uint32_t frame = 0;
+};
+
+//==============================================================================
+/** One plug-in instance as an LV2 host holds it, with buffers for every port. */
+class PluginInstance
+{
+public:
+    PluginInstance (World& world, UridMap& urids, const LilvPlugin* plugin, double sampleRate, int maxBlockSize);
+    ~PluginInstance();
+
+    bool isValid() const { return instance != nullptr; }
+
+    /** One run, in place on the main channels; the optional sidechain feeds the sidechain ports.
+        The atom input carries the time position and parameter points given, at their frames. */
+    void run (std::vector<std::vector<float>>& mainChannels,
+              std::vector<std::vector<float>>* sidechainChannels,
+              int numSamples,
+              const TimePosition* position = nullptr,
+              const ParameterPoint* points = nullptr,
+              size_t numPoints = 0);
+
+    /** The value of the host's enable control (1 processes, 0 bypasses). */
+    void setEnabled (bool enabled) { enabledValue = enabled ? 1.0f : 0.0f; }
+
+    /** The last value the plug-in reported for a property on its atom output, if any. */
+    bool reportedValue (LV2_URID property, float& value) const;
+
+    /** The state as a host saves it in a project (Turtle), and restoring one. */
+    std::string saveState();
+    bool restoreState (const std::string& turtle);
+
+    LilvInstance* instance = nullptr;
+    const LilvPlugin* const plugin;
+
+    struct AudioPort
+    {
+        uint32_t index;
+        bool isInput;
+        bool isSidechain;
+        std::vector<float> buffer;
+    };
+
+    std::vector<AudioPort> audioPorts;
+
+private:
+    void readAtomOutput();
+
+    World& world;
+    UridMap& urids;
+    const int maxBlockSize;
+
+    std::vector<uint8_t> atomInput, atomOutput;
+    LV2_Atom_Forge forge;
+    std::vector<float> controlValues;
+    float enabledValue = 1.0f;
+    uint32_t enabledPort = UINT32_MAX, atomInputPort = UINT32_MAX, atomOutputPort = UINT32_MAX;
+
+    std::map<LV2_URID, float> reported;
+
+    // Features given to the plug-in; they outlive the instance.
+    int32_t blockLengthOption = 0, sequenceSizeOption = 0;
+    float sampleRateOption = 0.0f;
+    std::vector<LV2_Options_Option> options;
+    LV2_Feature mapFeature, unmapFeature, optionsFeature, boundedBlockFeature;
+    std::vector<const LV2_Feature*> features;
+
+    struct Urids;
+    std::unique_ptr<Urids> ids;
+};
+
+} // namespace lv2host

@@ -1,0 +1,125 @@
+#include "Lv2UiHost.h"
+
+#include <lv2/instance-access/instance-access.h>
+
+#include <thread>
+
+namespace lv2host
+{
+
+UiHost::UiHost (Display* d, World& w, UridMap& u, PluginInstance& p)
+    : display (d), world (w), urids (u), plugin (p)
+{
+}
+
+UiHost::~UiHost()
+{
+    close();
+}
+
+bool UiHost::open (std::string& error)
+{
+    const auto* x11UiType = world.uri (LV2_UI__X11UI);
+    const LilvUI* chosen = nullptr;
+    const LilvNode* chosenType = nullptr;
+    auto* uis = lilv_plugin_get_uis (plugin.plugin);
+
+    LILV_FOREACH (uis, i, uis)
+    {
+        const auto* candidate = lilv_uis_get (uis, i);
+
+        if (lilv_ui_is_supported (candidate, suil_ui_supported, x11UiType, &chosenType) != 0)
+        {
+            chosen = candidate;
+            break;
+        }
+    }
+
+    if (chosen == nullptr)
+    {
+        lilv_uis_free (uis);
+        error = "no UI that embeds in an X11 window";
+        return false;
+    }
+
+    // The UI tells its size through ui:resize while it is made; the window follows.
+    window = std::make_unique<x11host::HostWindow> (display, 1, 1);
+    resize.handle = this;
+    resize.ui_resize = [] (LV2UI_Feature_Handle handle, int w, int h)
+    {
+        auto& self = *static_cast<UiHost*> (handle);
+        self.uiWidth = w;
+        self.uiHeight = h;
+        XResizeWindow (self.display, self.window->id(), static_cast<unsigned> (w), static_cast<unsigned> (h));
+        XSync (self.display, False);
+        return 0;
+    };
+
+    parentFeature = { LV2_UI__parent, reinterpret_cast<void*> (window->id()) };
+    instanceFeature = { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (plugin.instance) };
+    mapFeature = { LV2_URID__map, &urids.mapFeature };
+    unmapFeature = { LV2_URID__unmap, &urids.unmapFeature };
+    idleFeature = { LV2_UI__idleInterface, nullptr };
+    resizeFeature = { LV2_UI__resize, &resize };
+    const LV2_Feature* features[] { &parentFeature, &instanceFeature, &mapFeature, &unmapFeature, &idleFeature, &resizeFeature, nullptr };
+
+    suilHost = suil_host_new ([] (SuilController, uint32_t, uint32_t, uint32_t, const void*) {}, nullptr, nullptr, nullptr);
+
+    auto* bundlePath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (chosen)), nullptr);
+    auto* binaryPath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (chosen)), nullptr);
+
+    ui = suil_instance_new (suilHost, this, LV2_UI__X11UI, lilv_node_as_uri (lilv_plugin_get_uri (plugin.plugin)),
+                            lilv_node_as_uri (lilv_ui_get_uri (chosen)), lilv_node_as_uri (chosenType),
+                            bundlePath, binaryPath, features);
+
+    lilv_free (bundlePath);
+    lilv_free (binaryPath);
+    lilv_uis_free (uis);
+
+    if (ui == nullptr)
+    {
+        error = "suil could not instantiate the UI";
+        return false;
+    }
+
+    idle = static_cast<const LV2UI_Idle_Interface*> (suil_instance_extension_data (ui, LV2_UI__idleInterface));
+    return true;
+}
+
+void UiHost::close()
+{
+    if (ui != nullptr)
+    {
+        suil_instance_free (ui);
+        ui = nullptr;
+    }
+
+    if (suilHost != nullptr)
+    {
+        suil_host_free (suilHost);
+        suilHost = nullptr;
+    }
+
+    idle = nullptr;
+    window = nullptr;
+}
+
+void UiHost::idleFor (std::chrono::milliseconds duration)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+
+    do
+    {
+        if (idle != nullptr && ui != nullptr)
+            idle->idle (suil_instance_get_handle (ui));
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+std::vector<uint32_t> UiHost::capture() const
+{
+    return window != nullptr ? window->capture (uiWidth, uiHeight) : std::vector<uint32_t> {};
+}
+
+} // namespace lv2host

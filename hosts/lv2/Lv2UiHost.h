@@ -1,0 +1,58 @@
+#pragma once
+
+// Opens an LV2 plug-in's X11 UI the way Linux LV2 hosts do: suil instantiates
+// it in a host window with direct access to the instance, and the host calls
+// its idle interface from the GUI loop.
+
+#include "Lv2Host.h"
+#include "X11Window.h"
+
+#include <suil/suil.h>
+#include <lv2/ui/ui.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace lv2host
+{
+
+class UiHost
+{
+public:
+    UiHost (Display* display, World& world, UridMap& urids, PluginInstance& plugin);
+    ~UiHost();
+    UiHost (const UiHost&) = delete;
+    UiHost& operator= (const UiHost&) = delete;
+
+    /** Finds the plug-in's X11 UI, makes a window and instantiates the UI in it. */
+    bool open (std::string& error);
+    void close();
+
+    /** Calls the UI's idle interface for the given time, as a host's GUI loop does. */
+    void idleFor (std::chrono::milliseconds duration);
+
+    /** The size the UI asked for through ui:resize. */
+    int width() const { return uiWidth; }
+    int height() const { return uiHeight; }
+
+    /** The window's pixels as 0xAARRGGBB, row by row. */
+    std::vector<uint32_t> capture() const;
+
+private:
+    Display* display;
+    World& world;
+    UridMap& urids;
+    PluginInstance& plugin;
+
+    std::unique_ptr<x11host::HostWindow> window;
+    SuilHost* suilHost = nullptr;
+    SuilInstance* ui = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+    int uiWidth = 0, uiHeight = 0;
+
+    LV2UI_Resize resize {};
+    LV2_Feature parentFeature {}, instanceFeature {}, mapFeature {}, unmapFeature {}, idleFeature {}, resizeFeature {};
+};
+
+} // namespace lv2host

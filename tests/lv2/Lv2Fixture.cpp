@@ -1,0 +1,142 @@
+#include "Lv2Fixture.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+
+namespace lv2test
+{
+
+std::string bundlePath()
+{
+    if (const auto* fromEnvironment = std::getenv ("TOVIDRELL_LV2_BUNDLE"))
+        return fromEnvironment;
+
+    return TOVIDRELL_BUILT_LV2_BUNDLE;
+}
+
+lv2host::World& world()
+{
+    static lv2host::World loaded ([]
+                                  {
+        const auto bundle = bundlePath();
+        return bundle.substr (0, bundle.find_last_of ('/')) + ":/usr/lib/lv2"; }());
+    return loaded;
+}
+
+lv2host::UridMap& urids()
+{
+    static lv2host::UridMap map;
+    return map;
+}
+
+const LilvPlugin* plugin()
+{
+    static const auto* found = []
+    {
+        const auto* p = world().findPlugin (ID::lv2::plugin);
+
+        // lilv reads a plug-in's data files when it is first asked about it; queries of the
+        // world (parameters, the project) need them read.
+        if (p != nullptr)
+            lilv_world_load_resource (world().world, lilv_plugin_get_uri (p));
+
+        return p;
+    }();
+    return found;
+}
+
+std::unique_ptr<PluginInstance> createInstance (double sampleRate, int maxBlockSize)
+{
+    auto instance = std::make_unique<PluginInstance> (world(), urids(), plugin(), sampleRate, maxBlockSize);
+    return instance->isValid() ? std::move (instance) : nullptr;
+}
+
+void setMix (PluginInstance& instance, double percent)
+{
+    const lv2host::ParameterPoint point { urids().map (ID::lv2::mix), static_cast<float> (percent) };
+    std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));
+    instance.run (silence, nullptr, 0, nullptr, &point, 1);
+}
+
+double savedMixPercent (PluginInstance& instance)
+{
+    // The state carries the processor's own bytes in base64; Mix is a value attribute in them.
+    const auto turtle = instance.saveState();
+    std::smatch found;
+
+    if (! std::regex_search (turtle, found, std::regex (R"re(StateString>\s+"([^"]+)")re")))
+        return std::nan ("");
+
+    const auto decoded = [] (const std::string& text)
+    {
+        // JUCE's base64 text starts with the byte count and a dot.
+        const auto dot = text.find ('.');
+        std::string bytes;
+        int bits = 0, buffer = 0;
+
+        for (auto c : text.substr (dot == std::string::npos ? 0 : dot + 1))
+        {
+            const auto* alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+            const auto* position = std::strchr (alphabet, c);
+
+            if (position == nullptr || c == 0)
+                continue;
+
+            buffer |= static_cast<int> (position - alphabet) << bits;
+            bits += 6;
+
+            while (bits >= 8)
+            {
+                bytes += static_cast<char> (buffer & 0xff);
+                buffer >>= 8;
+                bits -= 8;
+            }
+        }
+
+        return bytes;
+    }(found[1].str());
+
+    std::smatch value;
+
+    if (! std::regex_search (decoded, value, std::regex (R"re(id="mix" value="([-0-9.e]+)")re")))
+        return std::nan ("");
+
+    return std::stod (value[1].str());
+}
+
+std::vector<float> renderGains (PluginInstance& instance, int numSamples, const Session& session)
+{
+    std::vector<float> gains;
+    std::vector<std::vector<float>> buffer (2, std::vector<float> (static_cast<size_t> (session.blockSize)));
+    size_t nextChange = 0;
+
+    for (int start = 0; start < numSamples; start += session.blockSize)
+    {
+        const auto n = std::min (session.blockSize, numSamples - start);
+
+        for (auto& channel : buffer)
+            std::fill (channel.begin(), channel.end(), 1.0f);
+
+        TimePosition position;
+        const TimePosition* sent = nullptr;
+
+        if (nextChange < session.changes.size() && session.changes[nextChange].atSample == start)
+        {
+            const auto& change = session.changes[nextChange++];
+            position = TimePosition::atQuarterNote (change.quarterNotes, change.tempo, change.playing ? 1.0 : 0.0,
+                                                    session.beatUnit, session.beatsPerBar);
+            position.frame = start;
+            position.sendsRunningBeat = session.runningBeat;
+            sent = &position;
+        }
+
+        instance.run (buffer, nullptr, n, sent);
+        gains.insert (gains.end(), buffer[0].begin(), buffer[0].begin() + n);
+    }
+
+    return gains;
+}
+
+} // namespace lv2test

@@ -1,0 +1,248 @@
+#include "Lv2Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace lv2test
+{
+namespace
+{
+    std::string text (const LilvNode* node) { return node != nullptr ? lilv_node_as_string (node) : "(none)"; }
+
+    /** The objects of (subject, predicate) in the world, as text. */
+    std::set<std::string> objects (const LilvNode* subject, const char* predicate)
+    {
+        std::set<std::string> result;
+        auto* nodes = lilv_world_find_nodes (world().world, subject, world().uri (predicate), nullptr);
+
+        LILV_FOREACH (nodes, i, nodes)
+        result.insert (text (lilv_nodes_get (nodes, i)));
+
+        lilv_nodes_free (nodes);
+        return result;
+    }
+
+    std::set<std::string> asSet (const LilvNodes* nodes)
+    {
+        std::set<std::string> result;
+
+        LILV_FOREACH (nodes, i, nodes)
+        result.insert (text (lilv_nodes_get (nodes, i)));
+
+        return result;
+    }
+
+    const std::string lv2 = "http://lv2plug.in/ns/lv2core#";
+} // namespace
+
+TEST (Lv2Metadata, TheBundlesTurtleIsValidAgainstTheLv2Schemas)
+{
+    // Every file of the bundle, with the schemas of the LV2 specifications on this system.
+    const auto command = "sord_validate /usr/lib/lv2/*/*.ttl '" + bundlePath() + "'/*.ttl 2>&1";
+    auto* pipe = popen (command.c_str(), "r");
+    ASSERT_NE (pipe, nullptr);
+
+    std::string output;
+    char line[512];
+
+    while (fgets (line, sizeof (line), pipe) != nullptr)
+        output += line;
+
+    EXPECT_EQ (pclose (pipe), 0) << output;
+    EXPECT_NE (output.find ("Found 0 errors"), std::string::npos) << output;
+
+    // An empty URI would resolve to the file it is written in.
+    for (const auto* file : { "manifest.ttl", "dsp.ttl", "ui.ttl" })
+    {
+        std::ifstream in (bundlePath() + "/" + file);
+        std::stringstream content;
+        content << in.rdbuf();
+        EXPECT_EQ (content.str().find ("<>"), std::string::npos) << file;
+    }
+}
+
+TEST (Lv2Metadata, IdentityAsHostsShowIt)
+{
+    const auto* p = plugin();
+    ASSERT_NE (p, nullptr) << "no plug-in " << ID::lv2::plugin << " in " << bundlePath();
+
+    auto* name = lilv_plugin_get_name (p);
+    EXPECT_EQ (text (name), "ToviDrell");
+    lilv_node_free (name);
+
+    EXPECT_EQ (text (lilv_plugin_get_uri (p)), "urn:quillfen:tovidrell");
+    EXPECT_EQ (text (lilv_plugin_class_get_uri (lilv_plugin_get_class (p))), lv2 + "Plugin");
+
+    auto* author = lilv_plugin_get_author_name (p);
+    EXPECT_EQ (text (author), "Quillfen");
+    lilv_node_free (author);
+
+    // No homepage and no e-mail: none is claimed.
+    EXPECT_EQ (lilv_plugin_get_author_homepage (p), nullptr);
+    EXPECT_EQ (lilv_plugin_get_author_email (p), nullptr);
+
+    const auto* uri = lilv_plugin_get_uri (p);
+    EXPECT_EQ (objects (uri, LILV_NS_LV2 "minorVersion"), std::set<std::string> { "0" });
+    EXPECT_EQ (objects (uri, LILV_NS_LV2 "microVersion"), std::set<std::string> { "2" });
+
+    // The maintainer and the release belong to the plug-in's project, where hosts find them.
+    auto* project = lilv_plugin_get_project (p);
+    ASSERT_NE (project, nullptr);
+    EXPECT_EQ (objects (project, "http://usefulinc.com/ns/doap#name"), std::set<std::string> { "ToviDrell" });
+    auto* release = lilv_world_get (world().world, project, world().uri ("http://usefulinc.com/ns/doap#release"), nullptr);
+    lilv_node_free (project);
+    ASSERT_NE (release, nullptr);
+    EXPECT_EQ (objects (release, "http://usefulinc.com/ns/doap#revision"), std::set<std::string> { "1.0.2" });
+    lilv_node_free (release);
+}
+
+TEST (Lv2Metadata, FeaturesAndExtensions)
+{
+    const auto* p = plugin();
+    ASSERT_NE (p, nullptr);
+
+    auto* required = lilv_plugin_get_required_features (p);
+    auto* optional = lilv_plugin_get_optional_features (p);
+    auto* extensions = lilv_plugin_get_extension_data (p);
+
+    EXPECT_EQ (asSet (required), (std::set<std::string> { "http://lv2plug.in/ns/ext/urid#map", "http://lv2plug.in/ns/ext/options#options",
+                                                          "http://lv2plug.in/ns/ext/buf-size#boundedBlockLength" }));
+    EXPECT_EQ (asSet (optional), std::set<std::string> { lv2 + "hardRTCapable" });
+    EXPECT_EQ (asSet (extensions), std::set<std::string> { "http://lv2plug.in/ns/ext/state#interface" });
+
+    lilv_nodes_free (required);
+    lilv_nodes_free (optional);
+    lilv_nodes_free (extensions);
+}
+
+TEST (Lv2Metadata, Ports)
+{
+    const auto* p = plugin();
+    ASSERT_NE (p, nullptr);
+
+    struct Port
+    {
+        const char* symbol;
+        const char* kind; // "audio", "atom" or "control"
+        bool input;
+        const char* designation;
+        std::set<std::string> properties;
+        float minimum, maximum, defaultValue; // control ports
+    };
+
+    const std::string pg = "http://lv2plug.in/ns/ext/port-groups#";
+    const std::string notOnGui = "http://lv2plug.in/ns/ext/port-props#notOnGUI";
+    const Port expected[] {
+        { "audio_in_1", "audio", true, "left", {}, 0, 0, 0 },
+        { "audio_in_2", "audio", true, "right", {}, 0, 0, 0 },
+        { "audio_in_3", "audio", true, "left", { lv2 + "connectionOptional", lv2 + "isSideChain" }, 0, 0, 0 },
+        { "audio_in_4", "audio", true, "right", { lv2 + "connectionOptional", lv2 + "isSideChain" }, 0, 0, 0 },
+        { "audio_out_1", "audio", false, "left", {}, 0, 0, 0 },
+        { "audio_out_2", "audio", false, "right", {}, 0, 0, 0 },
+        { "in", "atom", true, "control", {}, 0, 0, 0 },
+        { "out", "atom", false, "control", {}, 0, 0, 0 },
+        { "latency", "control", false, "latency", { lv2 + "reportsLatency", lv2 + "integer", lv2 + "connectionOptional", notOnGui }, 0, 0, 0 },
+        { "freeWheeling", "control", true, "freeWheeling", { lv2 + "toggled", lv2 + "connectionOptional", notOnGui }, 0, 1, 0 },
+        { "enabled", "control", true, "enabled", { lv2 + "toggled", lv2 + "connectionOptional", notOnGui }, 0, 1, 1 },
+    };
+
+    ASSERT_EQ (lilv_plugin_get_num_ports (p), std::size (expected));
+
+    for (uint32_t index = 0; index < std::size (expected); ++index)
+    {
+        const auto& e = expected[index];
+        const auto* port = lilv_plugin_get_port_by_index (p, index);
+        ASSERT_NE (port, nullptr);
+        SCOPED_TRACE (e.symbol);
+
+        EXPECT_EQ (text (lilv_port_get_symbol (p, port)), e.symbol);
+        EXPECT_EQ (lilv_port_is_a (p, port, world().uri (lv2 + (e.input ? "InputPort" : "OutputPort"))), true);
+
+        const auto kindClass = std::string (e.kind) == "audio"  ? lv2 + "AudioPort"
+                               : std::string (e.kind) == "atom" ? std::string ("http://lv2plug.in/ns/ext/atom#AtomPort")
+                                                                : lv2 + "ControlPort";
+        EXPECT_TRUE (lilv_port_is_a (p, port, world().uri (kindClass)));
+
+        auto* designation = lilv_port_get (p, port, world().uri (lv2 + "designation"));
+        const auto designated = text (designation);
+        EXPECT_TRUE (designated == lv2 + e.designation || designated == pg + e.designation) << designated;
+        lilv_node_free (designation);
+
+        auto* properties = lilv_port_get_properties (p, port);
+        EXPECT_EQ (asSet (properties), e.properties);
+        lilv_nodes_free (properties);
+
+        if (std::string (e.kind) == "control" && e.input)
+        {
+            LilvNode *defaultValue = nullptr, *minimum = nullptr, *maximum = nullptr;
+            lilv_port_get_range (p, port, &defaultValue, &minimum, &maximum);
+            EXPECT_FLOAT_EQ (lilv_node_as_float (minimum), e.minimum);
+            EXPECT_FLOAT_EQ (lilv_node_as_float (maximum), e.maximum);
+            EXPECT_FLOAT_EQ (lilv_node_as_float (defaultValue), e.defaultValue);
+            lilv_node_free (defaultValue);
+            lilv_node_free (minimum);
+            lilv_node_free (maximum);
+        }
+    }
+
+    // The latency is counted in frames; the atom input takes time positions and parameter messages.
+    const auto* latency = lilv_plugin_get_port_by_index (p, 8);
+    auto* unit = lilv_port_get (p, latency, world().uri ("http://lv2plug.in/ns/extensions/units#unit"));
+    EXPECT_EQ (text (unit), "http://lv2plug.in/ns/extensions/units#frame");
+    lilv_node_free (unit);
+
+    const auto* atomIn = lilv_plugin_get_port_by_index (p, 6);
+    EXPECT_TRUE (lilv_port_supports_event (p, atomIn, world().uri ("http://lv2plug.in/ns/ext/time#Position")));
+    EXPECT_TRUE (lilv_port_supports_event (p, atomIn, world().uri ("http://lv2plug.in/ns/ext/patch#Message")));
+
+    // The sidechain's group is the sidechain of the main input's.
+    const auto sideGroup = objects (lilv_plugin_get_uri (p), "http://lv2plug.in/ns/ext/port-groups#mainInput");
+    ASSERT_EQ (sideGroup.size(), 1u);
+    auto* sidechainOf = lilv_world_get (world().world, nullptr, world().uri (pg + "sideChainOf"), nullptr);
+    EXPECT_NE (sidechainOf, nullptr);
+    lilv_node_free (sidechainOf);
+}
+
+TEST (Lv2Metadata, MixIsAParameterHostsCanShowSetAndAutomate)
+{
+    const auto* p = plugin();
+    ASSERT_NE (p, nullptr);
+    const auto* uri = lilv_plugin_get_uri (p);
+
+    EXPECT_EQ (objects (uri, "http://lv2plug.in/ns/ext/patch#writable"), std::set<std::string> { ID::lv2::mix });
+    EXPECT_EQ (objects (uri, "http://lv2plug.in/ns/ext/patch#readable"), std::set<std::string> { ID::lv2::mix });
+
+    const auto* mix = world().uri (ID::lv2::mix);
+    EXPECT_EQ (objects (mix, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"), std::set<std::string> { lv2 + "Parameter" });
+    EXPECT_EQ (objects (mix, "http://www.w3.org/2000/01/rdf-schema#label"), std::set<std::string> { "Mix" });
+    EXPECT_EQ (objects (mix, "http://www.w3.org/2000/01/rdf-schema#range"), std::set<std::string> { "http://lv2plug.in/ns/ext/atom#Float" });
+    EXPECT_EQ (objects (mix, LILV_NS_LV2 "default"), std::set<std::string> { "100" });
+    EXPECT_EQ (objects (mix, LILV_NS_LV2 "minimum"), std::set<std::string> { "0" });
+    EXPECT_EQ (objects (mix, LILV_NS_LV2 "maximum"), std::set<std::string> { "100" });
+}
+
+TEST (Lv2Metadata, OneX11UiWithInstanceAccess)
+{
+    const auto* p = plugin();
+    ASSERT_NE (p, nullptr);
+
+    auto* uis = lilv_plugin_get_uis (p);
+    ASSERT_EQ (lilv_uis_size (uis), 1u);
+    const auto* ui = lilv_uis_get (uis, lilv_uis_begin (uis));
+
+    EXPECT_EQ (text (lilv_ui_get_uri (ui)), "urn:quillfen:tovidrell:UI");
+    EXPECT_EQ (asSet (lilv_ui_get_classes (ui)), std::set<std::string> { "http://lv2plug.in/ns/extensions/ui#X11UI" });
+
+    const auto* uiUri = lilv_ui_get_uri (ui);
+    lilv_world_load_resource (world().world, uiUri);
+    EXPECT_EQ (objects (uiUri, LILV_NS_LV2 "requiredFeature"),
+               (std::set<std::string> { "http://lv2plug.in/ns/extensions/ui#idleInterface", "http://lv2plug.in/ns/ext/urid#map",
+                                        "http://lv2plug.in/ns/extensions/ui#parent", "http://lv2plug.in/ns/ext/instance-access" }));
+    lilv_uis_free (uis);
+}
+
+} // namespace lv2test

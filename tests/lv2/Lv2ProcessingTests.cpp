@@ -1,0 +1,169 @@
+#include "HostFixture.h"
+#include "Lv2Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+namespace lv2test
+{
+namespace
+{
+    /** The same session through the VST3 module: every block states the transport, as VST3 hosts do. */
+    std::vector<float> renderVst3Gains (int numSamples, const Session& session)
+    {
+        auto plugin = hosttest::preparedInstance (session.sampleRate, {}, session.blockSize);
+
+        if (plugin == nullptr)
+            return {};
+
+        std::vector<float> gains;
+        std::vector<std::vector<float>> buffer (2, std::vector<float> (static_cast<size_t> (session.blockSize)));
+        vst3host::Transport transport;
+        size_t nextChange = 0;
+
+        for (int start = 0; start < numSamples; start += session.blockSize)
+        {
+            const auto n = std::min (session.blockSize, numSamples - start);
+
+            if (nextChange < session.changes.size() && session.changes[nextChange].atSample == start)
+            {
+                const auto& change = session.changes[nextChange++];
+                transport.playing = change.playing;
+                transport.tempo = change.tempo;
+                transport.ppqPosition = change.quarterNotes;
+            }
+
+            for (auto& channel : buffer)
+                std::fill (channel.begin(), channel.end(), 1.0f);
+
+            if (session.changes.empty())
+                plugin->processWithContext (buffer, nullptr, n, nullptr);
+            else
+                plugin->process (buffer, nullptr, n, transport);
+
+            gains.insert (gains.end(), buffer[0].begin(), buffer[0].begin() + n);
+
+            if (transport.playing)
+                transport.ppqPosition += n * transport.tempo / (60.0 * session.sampleRate);
+        }
+
+        return gains;
+    }
+
+    int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+            if (! std::equal_to<float>() (a[i], b[i]))
+                return static_cast<int> (i);
+
+        return a.size() == b.size() ? -1 : static_cast<int> (std::min (a.size(), b.size()));
+    }
+} // namespace
+
+TEST (Lv2Processing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
+{
+    struct Case
+    {
+        const char* what;
+        Session session;
+    };
+
+    const Case cases[] {
+        { "the worked example: playing from 0 at 120 BPM", { { { 0, true, 120.0, 0.0 } } } },
+        { "the same, sent as a running beat", { { { 0, true, 120.0, 0.0 } }, 48000.0, 512, true } },
+        { "transport stopped", { { { 0, false, 120.0, 0.0 } } } },
+        { "a count-in from half a beat before 0", { { { 0, true, 120.0, -0.5 } } } },
+        { "tempo changes and jumps between blocks",
+          { { { 0, true, 120.0, 0.0 }, { 10240, true, 90.0, 0.75 }, { 20480, true, 175.0, 7.25 }, { 30720, true, 60.0, 2.0 } } } },
+        { "stop, then start elsewhere", { { { 0, true, 120.0, 0.0 }, { 12288, false, 120.0, 1.0 }, { 24576, true, 140.0, 3.5 } } } },
+        { "six-eight, sent as bars of six eighths", { { { 0, true, 100.0, 1.25 } }, 48000.0, 512, false, 8, 6.0 } },
+        { "three-four at 44.1 kHz in blocks of 256", { { { 0, true, 133.0, 4.5 } }, 44100.0, 256, false, 4, 3.0 } },
+        { "no time position at all", {} },
+    };
+
+    constexpr int numSamples = 48000;
+
+    for (const auto& c : cases)
+    {
+        auto lv2 = createInstance (c.session.sampleRate, c.session.blockSize);
+        ASSERT_NE (lv2, nullptr);
+
+        const auto fromLv2 = renderGains (*lv2, numSamples, c.session);
+        const auto fromVst3 = renderVst3Gains (numSamples, c.session);
+        ASSERT_EQ (fromVst3.size(), static_cast<size_t> (numSamples)) << c.what;
+
+        const auto at = firstDifference (fromLv2, fromVst3);
+        EXPECT_EQ (at, -1) << c.what << ": LV2 " << fromLv2[(size_t) std::max (at, 0)] << ", VST3 " << fromVst3[(size_t) std::max (at, 0)];
+    }
+}
+
+TEST (Lv2Processing, DucksOnEveryBeatBetweenTheHostsPositionUpdates)
+{
+    // Ardour and jalv send a position when the transport starts, then none while it rolls.
+    auto lv2 = createInstance();
+    ASSERT_NE (lv2, nullptr);
+    const auto gains = renderGains (*lv2, 4 * 24000, { { { 0, true, 120.0, 0.0 } } });
+
+    for (int beat = 0; beat < 4; ++beat)
+    {
+        EXPECT_EQ (gains[(size_t) (beat * 24000 + 1000)], 0.0f) << "beat " << beat;
+        EXPECT_GT (gains[(size_t) (beat * 24000 + 23999)], 0.99f) << "beat " << beat;
+    }
+}
+
+TEST (Lv2Processing, MixZeroPassesAudioUnchangedToTheBit)
+{
+    auto lv2 = createInstance();
+    ASSERT_NE (lv2, nullptr);
+    setMix (*lv2, 0.0);
+
+    std::mt19937 random (7);
+    auto position = TimePosition::atQuarterNote (0.0, 120.0);
+
+    for (int block = 0; block < 100; ++block)
+    {
+        auto audio = hosttest::noiseBlock (random, 2, 512);
+        const auto input = audio;
+        lv2->run (audio, nullptr, 512, block == 0 ? &position : nullptr);
+        ASSERT_EQ (audio, input) << "block " << block;
+    }
+}
+
+TEST (Lv2Processing, TheSidechainSignalHasNoInfluence)
+{
+    auto quiet = createInstance();
+    auto loud = createInstance();
+    ASSERT_NE (quiet, nullptr);
+    ASSERT_NE (loud, nullptr);
+
+    std::mt19937 random (11);
+    auto position = TimePosition::atQuarterNote (0.0, 120.0);
+
+    for (int block = 0; block < 50; ++block)
+    {
+        auto a = hosttest::noiseBlock (random, 2, 512);
+        auto b = a;
+        auto sidechain = hosttest::noiseBlock (random, 2, 512);
+        quiet->run (a, nullptr, 512, block == 0 ? &position : nullptr);
+        loud->run (b, &sidechain, 512, block == 0 ? &position : nullptr);
+        ASSERT_EQ (a, b) << "block " << block;
+    }
+}
+
+TEST (Lv2Processing, TheHostsEnableControlBypasses)
+{
+    auto lv2 = createInstance();
+    ASSERT_NE (lv2, nullptr);
+    lv2->setEnabled (false);
+
+    std::mt19937 random (3);
+    auto position = TimePosition::atQuarterNote (0.0, 120.0);
+    auto audio = hosttest::noiseBlock (random, 2, 512);
+    const auto input = audio;
+    lv2->run (audio, nullptr, 512, &position);
+    EXPECT_EQ (audio, input);
+}
+
+} // namespace lv2test
