@@ -115,6 +115,7 @@ public:
 
     /** The value of the host's enable control (1 processes, 0 bypasses). */
     void setEnabled (bool enabled) { enabledValue = enabled ? 1.0f : 0.0f; }
+    bool isEnabled() const { return enabledValue > 0.5f; }
 
     /** The last value the plug-in reported for a property on its atom output, if any. */
     bool reportedValue (LV2_URID property, float& value) const;

@@ -1,0 +1,163 @@
+#include "Lv2Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <regex>
+
+namespace lv2test
+{
+namespace
+{
+    /** A saved state with its StateString literal (the processor's bytes) replaced. */
+    std::string withStateString (const std::string& turtle, const std::string& literal)
+    {
+        return std::regex_replace (turtle, std::regex (R"re(StateString> "[^"]*")re"), "StateString> " + literal);
+    }
+
+    std::unique_ptr<PluginInstance> instanceWithMix (double percent)
+    {
+        auto instance = createInstance();
+
+        if (instance != nullptr)
+            setMix (*instance, percent);
+
+        return instance;
+    }
+
+    float reportedMix (PluginInstance& instance)
+    {
+        std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));
+        instance.run (silence, nullptr, 0);
+        float value = std::nanf ("");
+        instance.reportedValue (urids().map (ID::lv2::mix), value);
+        return value;
+    }
+} // namespace
+
+TEST (Lv2State, MixAndTheEnableControlComeBackInANewInstance)
+{
+    std::mt19937 random (5);
+    std::uniform_int_distribution<int> tenths (0, 1000);
+    std::vector<double> values { 0.0, 0.1, 25.0, 37.5, 99.9, 100.0 };
+
+    for (int i = 0; i < 20; ++i)
+        values.push_back (tenths (random) / 10.0);
+
+    for (const auto percent : values)
+    {
+        for (const auto enabled : { true, false })
+        {
+            auto source = instanceWithMix (percent);
+            ASSERT_NE (source, nullptr);
+            source->setEnabled (enabled);
+            const auto saved = source->saveState();
+            const auto mix = savedMixPercent (*source);
+            ASSERT_NEAR (mix, percent, 1.0e-4);
+
+            // A Mix and an enable control other than the saved ones, so that the restore shows.
+            auto restored = instanceWithMix (percent < 50.0 ? 60.0 : 40.0);
+            ASSERT_NE (restored, nullptr);
+            restored->setEnabled (! enabled);
+            ASSERT_TRUE (restored->restoreState (saved)) << saved;
+
+            EXPECT_EQ (savedMixPercent (*restored), mix);
+            EXPECT_EQ (restored->isEnabled(), enabled);
+            EXPECT_EQ (restored->saveState(), saved);
+
+            // The restored value reaches the host on the plug-in's atom output.
+            EXPECT_NEAR (reportedMix (*restored), mix, 1.0e-4);
+        }
+    }
+}
+
+TEST (Lv2State, ANewInstanceSavesTheDefaultMix)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_DOUBLE_EQ (savedMixPercent (*instance), 100.0);
+}
+
+TEST (Lv2State, DamagedOrForeignStateLeavesMixAsItWas)
+{
+    auto reference = instanceWithMix (62.5);
+    ASSERT_NE (reference, nullptr);
+    const auto good = reference->saveState();
+    const auto goodLiteral = [&]
+    {
+        std::smatch m;
+        std::regex_search (good, m, std::regex (R"re(StateString> ("[^"]*"))re"));
+        return m[1].str();
+    }();
+    ASSERT_FALSE (goodLiteral.empty()) << good;
+
+    std::string randomBase64 = "\"300.";
+    std::mt19937 random (9);
+    const std::string alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+    for (int i = 0; i < 400; ++i)
+        randomBase64 += alphabet[random() % alphabet.size()];
+
+    randomBase64 += "\"";
+
+    struct Case
+    {
+        const char* what;
+        std::string turtle;
+    };
+
+    const Case cases[] {
+        { "text that is not base64", withStateString (good, "\"not the plug-in's bytes at all\"") },
+        { "base64 of random bytes", withStateString (good, randomBase64) },
+        { "the bytes cut in half", withStateString (good, goodLiteral.substr (0, goodLiteral.size() / 2) + "\"") },
+        { "an empty string", withStateString (good, "\"\"") },
+        { "a negative byte count", withStateString (good, "\"-5." + goodLiteral.substr (goodLiteral.find ('.') + 1)) },
+        { "the value as a number, not a string", withStateString (good, "42") },
+        { "another plug-in's property only", std::regex_replace (good, std::regex ("tovidrell:StateString"), "someone-else:StateString") },
+        { "no plug-in state at all", "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                     "<urn:lv2host:state> a pset:Preset ; lv2:appliesTo <urn:quillfen:tovidrell> .\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto instance = instanceWithMix (37.5);
+        ASSERT_NE (instance, nullptr);
+        instance->restoreState (c.turtle);
+        EXPECT_DOUBLE_EQ (savedMixPercent (*instance), 37.5) << c.what;
+
+        // And it still processes.
+        std::vector<std::vector<float>> audio (2, std::vector<float> (64, 0.5f));
+        instance->run (audio, nullptr, 64);
+        EXPECT_TRUE (std::isfinite (audio[0][63])) << c.what;
+    }
+}
+
+TEST (Lv2State, AByteCountBeyondTheTextReadsWhatTheTextHolds)
+{
+    // The count in front of the processor's bytes is only a hint; the bytes themselves are intact.
+    auto reference = instanceWithMix (62.5);
+    ASSERT_NE (reference, nullptr);
+    const auto good = reference->saveState();
+    std::smatch m;
+    ASSERT_TRUE (std::regex_search (good, m, std::regex (R"re(StateString> "[0-9]+\.([^"]*)")re")));
+    const auto payload = m[1].str();
+
+    for (const auto* count : { "2000000000", "4294967296", "99999999999999999999999" })
+    {
+        auto instance = instanceWithMix (37.5);
+        ASSERT_NE (instance, nullptr);
+        ASSERT_TRUE (instance->restoreState (withStateString (good, std::string ("\"") + count + "." + payload + "\"")));
+        EXPECT_DOUBLE_EQ (savedMixPercent (*instance), 62.5) << count;
+    }
+}
+
+TEST (Lv2State, TextThatIsNotTurtleIsRefusedByTheHost)
+{
+    auto instance = instanceWithMix (37.5);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_FALSE (instance->restoreState ("this is { not turtle"));
+    EXPECT_DOUBLE_EQ (savedMixPercent (*instance), 37.5);
+}
+
+} // namespace lv2test
