@@ -1,6 +1,7 @@
 #include "Lv2Host.h"
 
 #include <lilv/lilv.h>
+#include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
@@ -97,9 +98,9 @@ TimePosition TimePosition::atQuarterNote (double quarterNotes, double bpm, doubl
 }
 
 //==============================================================================
-struct PluginInstance::Urids
+struct PluginInstance::Internals
 {
-    explicit Urids (UridMap& m)
+    explicit Internals (UridMap& m)
         : atomFloat (m.map (LV2_ATOM__Float)),
           atomDouble (m.map (LV2_ATOM__Double)),
           atomInt (m.map (LV2_ATOM__Int)),
@@ -127,6 +128,7 @@ struct PluginInstance::Urids
     const LV2_URID atomFloat, atomDouble, atomInt, atomLong, atomUrid, atomObject, atomBlank, atomSequence, atomChunk;
     const LV2_URID patchSet, patchProperty, patchValue;
     const LV2_URID timePosition, timeFrame, timeSpeed, timeBar, timeBarBeat, timeBeat, timeBeatUnit, timeBeatsPerBar, timeBeatsPerMinute;
+    LV2_Atom_Forge forge;
 };
 
 namespace
@@ -135,14 +137,14 @@ namespace
 }
 
 PluginInstance::PluginInstance (World& w, UridMap& u, const LilvPlugin* p, double sampleRate, int maxBlock)
-    : plugin (p), world (w), urids (u), maxBlockSize (maxBlock), ids (std::make_unique<Urids> (u))
+    : plugin (p), world (w), urids (u), maxBlockSize (maxBlock), ids (std::make_unique<Internals> (u))
 {
     if (plugin == nullptr)
         return;
 
     atomInput.assign (atomBufferBytes, 0);
     atomOutput.assign (atomBufferBytes, 0);
-    lv2_atom_forge_init (&forge, &urids.mapFeature);
+    lv2_atom_forge_init (&ids->forge, &urids.mapFeature);
 
     blockLengthOption = maxBlockSize;
     sequenceSizeOption = static_cast<int32_t> (atomBufferBytes);
@@ -249,55 +251,55 @@ void PluginInstance::run (std::vector<std::vector<float>>& mainChannels,
     }
 
     // The atom input: a sequence with the time position first, then the parameter points.
-    lv2_atom_forge_set_buffer (&forge, atomInput.data(), atomInput.size());
+    lv2_atom_forge_set_buffer (&ids->forge, atomInput.data(), atomInput.size());
     LV2_Atom_Forge_Frame sequence;
-    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+    lv2_atom_forge_sequence_head (&ids->forge, &sequence, 0);
 
     if (position != nullptr)
     {
-        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_frame_time (&ids->forge, 0);
         LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_object (&forge, &object, 0, ids->timePosition);
-        lv2_atom_forge_key (&forge, ids->timeFrame);
-        lv2_atom_forge_long (&forge, position->frame);
-        lv2_atom_forge_key (&forge, ids->timeSpeed);
-        lv2_atom_forge_float (&forge, static_cast<float> (position->speed));
+        lv2_atom_forge_object (&ids->forge, &object, 0, ids->timePosition);
+        lv2_atom_forge_key (&ids->forge, ids->timeFrame);
+        lv2_atom_forge_long (&ids->forge, position->frame);
+        lv2_atom_forge_key (&ids->forge, ids->timeSpeed);
+        lv2_atom_forge_float (&ids->forge, static_cast<float> (position->speed));
 
         if (position->sendsRunningBeat)
         {
-            lv2_atom_forge_key (&forge, ids->timeBeat);
-            lv2_atom_forge_double (&forge, position->beat);
+            lv2_atom_forge_key (&ids->forge, ids->timeBeat);
+            lv2_atom_forge_double (&ids->forge, position->beat);
         }
         else
         {
-            lv2_atom_forge_key (&forge, ids->timeBar);
-            lv2_atom_forge_long (&forge, position->bar);
-            lv2_atom_forge_key (&forge, ids->timeBarBeat);
-            lv2_atom_forge_float (&forge, static_cast<float> (position->barBeat));
+            lv2_atom_forge_key (&ids->forge, ids->timeBar);
+            lv2_atom_forge_long (&ids->forge, position->bar);
+            lv2_atom_forge_key (&ids->forge, ids->timeBarBeat);
+            lv2_atom_forge_float (&ids->forge, static_cast<float> (position->barBeat));
         }
 
-        lv2_atom_forge_key (&forge, ids->timeBeatUnit);
-        lv2_atom_forge_int (&forge, position->beatUnit);
-        lv2_atom_forge_key (&forge, ids->timeBeatsPerBar);
-        lv2_atom_forge_float (&forge, static_cast<float> (position->beatsPerBar));
-        lv2_atom_forge_key (&forge, ids->timeBeatsPerMinute);
-        lv2_atom_forge_float (&forge, static_cast<float> (position->beatsPerMinute));
-        lv2_atom_forge_pop (&forge, &object);
+        lv2_atom_forge_key (&ids->forge, ids->timeBeatUnit);
+        lv2_atom_forge_int (&ids->forge, position->beatUnit);
+        lv2_atom_forge_key (&ids->forge, ids->timeBeatsPerBar);
+        lv2_atom_forge_float (&ids->forge, static_cast<float> (position->beatsPerBar));
+        lv2_atom_forge_key (&ids->forge, ids->timeBeatsPerMinute);
+        lv2_atom_forge_float (&ids->forge, static_cast<float> (position->beatsPerMinute));
+        lv2_atom_forge_pop (&ids->forge, &object);
     }
 
     for (size_t i = 0; i < numPoints; ++i)
     {
-        lv2_atom_forge_frame_time (&forge, points[i].frame);
+        lv2_atom_forge_frame_time (&ids->forge, points[i].frame);
         LV2_Atom_Forge_Frame object;
-        lv2_atom_forge_object (&forge, &object, 0, ids->patchSet);
-        lv2_atom_forge_key (&forge, ids->patchProperty);
-        lv2_atom_forge_urid (&forge, points[i].property);
-        lv2_atom_forge_key (&forge, ids->patchValue);
-        lv2_atom_forge_float (&forge, points[i].value);
-        lv2_atom_forge_pop (&forge, &object);
+        lv2_atom_forge_object (&ids->forge, &object, 0, ids->patchSet);
+        lv2_atom_forge_key (&ids->forge, ids->patchProperty);
+        lv2_atom_forge_urid (&ids->forge, points[i].property);
+        lv2_atom_forge_key (&ids->forge, ids->patchValue);
+        lv2_atom_forge_float (&ids->forge, points[i].value);
+        lv2_atom_forge_pop (&ids->forge, &object);
     }
 
-    lv2_atom_forge_pop (&forge, &sequence);
+    lv2_atom_forge_pop (&ids->forge, &sequence);
 
     // The atom output's size tells the plug-in how much room it has.
     auto* output = reinterpret_cast<LV2_Atom*> (atomOutput.data());

@@ -7,7 +7,6 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
-#include <lv2/atom/forge.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
@@ -145,7 +144,6 @@ private:
     const int maxBlockSize;
 
     std::vector<uint8_t> atomInput, atomOutput;
-    LV2_Atom_Forge forge;
     std::vector<float> controlValues;
     float enabledValue = 1.0f;
     uint32_t enabledPort = UINT32_MAX, atomInputPort = UINT32_MAX, atomOutputPort = UINT32_MAX;
@@ -159,8 +157,9 @@ private:
     LV2_Feature mapFeature, unmapFeature, optionsFeature, boundedBlockFeature;
     std::vector<const LV2_Feature*> features;
 
-    struct Urids;
-    std::unique_ptr<Urids> ids;
+    // The URIDs this host uses and its atom forge.
+    struct Internals;
+    std::unique_ptr<Internals> ids;
 };
 
 } // namespace lv2host

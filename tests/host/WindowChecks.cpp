@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+// After the test framework: Xlib defines macros such as None.
+#include "WindowChecks.h"
+
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace windowcheck
+{
+
+Picture offscreenRender (double mix, float phase, float gainReduction)
+{
+    const std::string raw = testing::TempDir() + "tovidrell-editor.raw";
+    const auto command = std::string (TOVIDRELL_SNAPSHOT_TOOL) + " --mix " + std::to_string (mix)
+                         + " --phase " + std::to_string (phase) + " --gr " + std::to_string (gainReduction) + " --raw " + raw;
+    Picture p;
+
+    if (std::system (command.c_str()) != 0)
+        return p;
+
+    std::ifstream in (raw, std::ios::binary);
+    auto readWord = [&]
+    {
+        unsigned char b[4] {};
+        in.read (reinterpret_cast<char*> (b), 4);
+        return (uint32_t (b[3]) << 24) | (uint32_t (b[2]) << 16) | (uint32_t (b[1]) << 8) | uint32_t (b[0]);
+    };
+
+    p.width = static_cast<int> (readWord());
+    p.height = static_cast<int> (readWord());
+
+    if (p.width != 500 || p.height != 270)
+        return p;
+
+    p.argb.resize (static_cast<size_t> (p.width * p.height));
+
+    for (auto& px : p.argb)
+        px = readWord();
+
+    return p;
+}
+
+double agreement (const Picture& offscreen, const std::vector<uint32_t>& window, int x0, int y0, int x1, int y1)
+{
+    long compared = 0, alike = 0;
+
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            const auto a = offscreen.argb[(size_t) (y * offscreen.width + x)];
+
+            if ((a >> 24) != 0xff)
+                continue;
+
+            const auto b = window[(size_t) (y * offscreen.width + x)];
+            ++compared;
+            auto close = true;
+
+            for (int shift : { 0, 8, 16 })
+                close = close && std::abs (int ((a >> shift) & 0xff) - int ((b >> shift) & 0xff)) <= 2;
+
+            alike += close ? 1 : 0;
+        }
+
+    return compared > 0 ? double (alike) / double (compared) : 0.0;
+}
+
+Window childOf (Display* display, Window parent)
+{
+    Window root = 0, parentOut = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window result = 0;
+
+    if (XQueryTree (display, parent, &root, &parentOut, &children, &count) && count > 0)
+        result = children[0];
+
+    if (children != nullptr)
+        XFree (children);
+
+    return result;
+}
+
+Window topLevelNamed (Display* display, const std::string& title)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count);
+
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        char* name = nullptr;
+
+        if (XFetchName (display, children[i], &name) && name != nullptr)
+        {
+            if (title == name)
+                found = children[i];
+
+            XFree (name);
+        }
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return found;
+}
+
+void sendPointer (Display* display, Window w, int type, int x, int y)
+{
+    // Button and motion events share their leading fields, including where they are.
+    XEvent e {};
+    e.xbutton.type = type;
+    e.xbutton.display = display;
+    e.xbutton.window = w;
+    e.xbutton.root = DefaultRootWindow (display);
+    e.xbutton.x = x;
+    e.xbutton.y = y;
+    e.xbutton.x_root = x;
+    e.xbutton.y_root = y;
+    e.xbutton.same_screen = True;
+    e.xbutton.time = CurrentTime;
+    e.xbutton.state = type == ButtonPress ? 0 : Button1Mask;
+
+    if (type != MotionNotify)
+        e.xbutton.button = Button1;
+
+    const long mask = type == ButtonPress     ? ButtonPressMask
+                      : type == ButtonRelease ? ButtonReleaseMask
+                                              : PointerMotionMask | ButtonMotionMask;
+    XSendEvent (display, w, True, mask, &e);
+    XFlush (display);
+}
+
+} // namespace windowcheck
