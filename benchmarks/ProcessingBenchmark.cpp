@@ -1,12 +1,18 @@
 // Block processing against two baselines: a plain vector multiply of the block,
 // and a minimal loop with the same per-sample arithmetic (envelope shape, linear
-// smoother, multiply) and no framework. The ratios come from interleaved rounds.
+// smoother, multiply) and no framework; and the LV2 plug-in's run against the
+// VST3 module's process call. The ratios come from interleaved rounds.
 
 #include "InterleavedRatio.h"
 #include "PreparedProcessor.h"
 #include "Vst3Host.h"
 #include "processor/DuckEnvelope.h"
 #include "processor/ToviDrellAudioProcessor.h"
+
+#if TOVIDRELL_WITH_LV2
+ #include "Lv2Host.h"
+ #include "processor/ParameterIDs.h"
+#endif
 
 #include <cmath>
 
@@ -64,6 +70,43 @@ struct ModuleWorkload
     std::vector<std::vector<float>> audio = std::vector<std::vector<float>> (2, std::vector<float> (frames));
     vst3host::Transport transport;
 };
+
+#if TOVIDRELL_WITH_LV2
+// The LV2 plug-in as an LV2 host runs it: the time position once, when the transport starts.
+struct Lv2Workload
+{
+    Lv2Workload()
+    {
+        if (isValid())
+        {
+            auto start = lv2host::TimePosition::atQuarterNote (0.0, 120.0);
+            instance->run (audio, nullptr, frames, &start);
+        }
+    }
+
+    bool isValid() const { return instance->isValid(); }
+
+    void operator()()
+    {
+        for (auto& channel : audio)
+            std::fill (channel.begin(), channel.end(), 0.5f);
+
+        instance->run (audio, nullptr, frames);
+        benchmark::DoNotOptimize (audio[0].data());
+    }
+
+    static lv2host::World& world()
+    {
+        static lv2host::World loaded (std::string (TOVIDRELL_BUILT_LV2_BUNDLE) + "/..:/usr/lib/lv2");
+        return loaded;
+    }
+
+    lv2host::UridMap urids;
+    std::unique_ptr<lv2host::PluginInstance> instance =
+        std::make_unique<lv2host::PluginInstance> (world(), urids, world().findPlugin (ID::lv2::plugin), sampleRate, frames);
+    std::vector<std::vector<float>> audio = std::vector<std::vector<float>> (2, std::vector<float> (frames));
+};
+#endif
 
 struct MultiplyWorkload
 {
@@ -137,6 +180,12 @@ bool ready (const Workload&)
     return true;
 }
 bool ready (const ModuleWorkload& workload) { return workload.isValid(); }
+#if TOVIDRELL_WITH_LV2
+bool ready (const Lv2Workload& workload)
+{
+    return workload.isValid();
+}
+#endif
 
 template <typename Workload>
 void run (benchmark::State& state)
@@ -145,7 +194,7 @@ void run (benchmark::State& state)
 
     if (! ready (*workload))
     {
-        state.SkipWithError (("the module did not load or prepare: " + builtModule().error).c_str());
+        state.SkipWithError ("the plug-in did not load or prepare");
         return;
     }
 
@@ -173,6 +222,13 @@ void printSummary()
     if (module.isValid())
         printRatio ("through the module / processBlock:", measureInterleaved (module, processor, rounds, blocksPerRound), "");
 
+#if TOVIDRELL_WITH_LV2
+    Lv2Workload lv2;
+
+    if (module.isValid() && lv2.isValid())
+        printRatio ("LV2 run / VST3 process:", measureInterleaved (lv2, module, rounds, blocksPerRound), "at most 1.1");
+#endif
+
     std::printf ("ns per stereo frame: processBlock %.2f, minimal loop %.2f, multiply %.2f\n",
                  overLoop.subjectNs / frames, overLoop.baselineNs / frames, overMultiply.baselineNs / frames);
     std::printf ("faster than real time: %.0fx (goal at least 1000x)\n", (frames / sampleRate) * 1.0e9 / overLoop.subjectNs);
@@ -186,6 +242,9 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("minimalLoopBaseline", run<MinimalLoopWorkload>);
     benchmark::RegisterBenchmark ("processBlock", run<ProcessorWorkload>);
     benchmark::RegisterBenchmark ("moduleProcess", run<ModuleWorkload>);
+#if TOVIDRELL_WITH_LV2
+    benchmark::RegisterBenchmark ("lv2Run", run<Lv2Workload>);
+#endif
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     printSummary();

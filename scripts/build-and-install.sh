@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds ToviDrell.vst3, installs it where Linux hosts look for VST3 plug-ins
-# (~/.vst3) and shows it working: a short render through the installed module.
+# Builds ToviDrell.vst3 and ToviDrell.lv2, installs them where Linux hosts look
+# for plug-ins (~/.vst3 and ~/.lv2) and shows both working: a short render
+# through each installed plug-in.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -11,7 +12,7 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 bash scripts/install-deps.sh
 
 bash scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release
-cmake --build build --target ToviDrell_VST3 tovidrell-render
+cmake --build build --target ToviDrell_VST3 ToviDrell_LV2 tovidrell-render
 
 bundle="build/ToviDrell_artefacts/Release/VST3/ToviDrell.vst3"
 dest="${VST3_INSTALL_DIR:-$HOME/.vst3}"
@@ -22,3 +23,12 @@ echo "Installed $dest/ToviDrell.vst3"
 
 mkdir -p out
 ./build/tools/tovidrell-render "$dest/ToviDrell.vst3/Contents/x86_64-linux/ToviDrell.so" out/tovidrell-demo.wav
+
+lv2_bundle="build/ToviDrell_artefacts/Release/LV2/ToviDrell.lv2"
+lv2_dest="${LV2_INSTALL_DIR:-$HOME/.lv2}"
+mkdir -p "$lv2_dest"
+rm -rf "$lv2_dest/ToviDrell.lv2"
+cp -R "$lv2_bundle" "$lv2_dest/"
+echo "Installed $lv2_dest/ToviDrell.lv2 (URI urn:quillfen:tovidrell)"
+
+./build/tools/tovidrell-render --lv2 "$lv2_dest/ToviDrell.lv2" out/tovidrell-demo-lv2.wav

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of the sanitizer build against the built module:
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
-# Targets: state_fuzzer, processing_fuzzer (both by default); 60 seconds each by
+# Targets: state_fuzzer, processing_fuzzer, lv2_state_fuzzer (all by default); 60 seconds each by
 # default. The corpus grows in build-sanitize/fuzz-corpus, seeded from
 # tests/fuzz/corpus; a finding is written to build-sanitize/fuzz-findings and
 # makes the script fail.
@@ -11,7 +11,7 @@ build="${TOVIDRELL_SANITIZE_BUILD:-$root/build-sanitize}"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(state_fuzzer processing_fuzzer)
+[ ${#targets[@]} -gt 0 ] || targets=(state_fuzzer processing_fuzzer lv2_state_fuzzer)
 
 module="$build/ToviDrell_artefacts/RelWithDebInfo/VST3/ToviDrell.vst3/Contents/x86_64-linux/ToviDrell.so"
 export TOVIDRELL_MODULE="$module"
@@ -27,6 +27,7 @@ for target in "${targets[@]}"; do
   options=(-max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=4096 -timeout=20
            -artifact_prefix="$findings/")
   [ "$name" = state ] && options+=(-dict="$root/tests/fuzz/state.dict" -max_len=1024)
+  [ "$name" = lv2_state ] && options+=(-dict="$root/tests/fuzz/state.dict" -max_len=1024)
   [ "$name" = processing ] && options+=(-max_len=2048)
 
   log="$build/fuzz-$name.log"

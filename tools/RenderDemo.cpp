@@ -1,9 +1,20 @@
-// Renders a short test signal through a ToviDrell module at 120 BPM and 48 kHz,
-// writes the result as a WAV file and prints the gain the plug-in applied at
-// the moments that show the shape of one duck.
+// Renders a short test signal through the ToviDrell VST3 module or LV2 plug-in
+// at 120 BPM and 48 kHz, writes the result as a WAV file and prints the gain the
+// plug-in applied at the moments that show the shape of one duck.
+//
+//   tovidrell-render MODULE.so [OUTPUT.wav]
+//   tovidrell-render --lv2 BUNDLE.lv2 [OUTPUT.wav]
 
 #include "Vst3Host.h"
 #include "WavFile.h"
+
+#if TOVIDRELL_WITH_LV2
+ #include "Lv2Host.h"
+ #include "processor/ParameterIDs.h"
+#endif
+
+#include <functional>
+#include <memory>
 
 #include <cmath>
 #include <cstdio>
@@ -30,96 +41,201 @@ float testSignal (int i, int channel)
 
     return static_cast<float> (0.12 * s);
 }
+
+/** One plug-in instance as the demo drives it: a block in place, from a sample of the timeline. */
+using Player = std::function<void (std::vector<std::vector<float>>& block, int numSamples, int startSample)>;
+
+/** Two instances (the music, and a probe fed a constant 1 that shows the gain), or an error. */
+struct Players
+{
+    Player music, probe;
+    std::string error;
+    std::shared_ptr<void> owner;
+};
+
+Players vst3Players (const std::string& modulePath)
+{
+    struct Owner
+    {
+        explicit Owner (const std::string& path) : loaded (path) {}
+        vst3host::LoadedModule loaded;
+        std::unique_ptr<vst3host::PluginInstance> music, probe;
+    };
+
+    auto owner = std::make_shared<Owner> (modulePath);
+    Players players;
+
+    if (owner->loaded.module == nullptr)
+    {
+        players.error = "Cannot load " + modulePath + ": " + owner->loaded.error;
+        return players;
+    }
+
+    owner->music = owner->loaded.createInstance();
+    owner->probe = owner->loaded.createInstance();
+
+    if (owner->music == nullptr || owner->probe == nullptr || ! owner->music->prepare (sampleRate, blockSize)
+        || ! owner->probe->prepare (sampleRate, blockSize))
+    {
+        players.error = "The module did not set up for stereo processing at 48 kHz";
+        return players;
+    }
+
+    // VST3 hosts state the transport in every process call.
+    const auto player = [] (vst3host::PluginInstance& instance)
+    {
+        return [&instance] (std::vector<std::vector<float>>& block, int n, int start)
+        {
+            vst3host::Transport transport;
+            transport.tempo = tempo;
+            transport.ppqPosition = start * tempo / (60.0 * sampleRate);
+            instance.process (block, nullptr, n, transport);
+        };
+    };
+
+    players.music = player (*owner->music);
+    players.probe = player (*owner->probe);
+    players.owner = owner;
+    return players;
+}
+
+#if TOVIDRELL_WITH_LV2
+Players lv2Players (const std::string& bundlePath)
+{
+    struct Owner
+    {
+        explicit Owner (const std::string& lv2Path) : world (lv2Path) {}
+        lv2host::World world;
+        lv2host::UridMap urids;
+        std::unique_ptr<lv2host::PluginInstance> music, probe;
+    };
+
+    auto bundle = bundlePath;
+
+    while (bundle.size() > 1 && bundle.back() == '/')
+        bundle.pop_back();
+
+    auto owner = std::make_shared<Owner> (bundle + "/..:/usr/lib/lv2");
+    Players players;
+    const auto* plugin = owner->world.findPlugin (ID::lv2::plugin);
+
+    if (plugin == nullptr)
+    {
+        players.error = std::string ("No LV2 plug-in ") + ID::lv2::plugin + " in " + bundlePath;
+        return players;
+    }
+
+    owner->music = std::make_unique<lv2host::PluginInstance> (owner->world, owner->urids, plugin, sampleRate, blockSize);
+    owner->probe = std::make_unique<lv2host::PluginInstance> (owner->world, owner->urids, plugin, sampleRate, blockSize);
+
+    if (! owner->music->isValid() || ! owner->probe->isValid())
+    {
+        players.error = "The LV2 plug-in did not instantiate at 48 kHz";
+        return players;
+    }
+
+    // LV2 hosts send a time position when the transport starts, then none while it rolls.
+    const auto player = [] (lv2host::PluginInstance& instance)
+    {
+        return [&instance] (std::vector<std::vector<float>>& block, int n, int start)
+        {
+            auto position = lv2host::TimePosition::atQuarterNote (start * tempo / (60.0 * sampleRate), tempo);
+            instance.run (block, nullptr, n, start == 0 ? &position : nullptr);
+        };
+    };
+
+    players.music = player (*owner->music);
+    players.probe = player (*owner->probe);
+    players.owner = owner;
+    return players;
+}
+#endif
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc < 2 || *argv[1] == 0)
+    const auto lv2 = argc > 1 && std::string (argv[1]) == "--lv2";
+    const auto first = lv2 ? 2 : 1;
+
+    if (argc <= first || *argv[first] == 0)
     {
-        std::fprintf (stderr, "usage: tovidrell-render MODULE.so [OUTPUT.wav]\n");
+        std::fprintf (stderr, "usage: tovidrell-render MODULE.so [OUTPUT.wav]\n"
+                              "       tovidrell-render --lv2 BUNDLE.lv2 [OUTPUT.wav]\n");
         return 2;
     }
 
-    const std::string modulePath = argv[1];
-    const std::string wavPath = argc > 2 ? argv[2] : "tovidrell-demo.wav";
+    const std::string pluginPath = argv[first];
+    const std::string wavPath = argc > first + 1 ? argv[first + 1] : "tovidrell-demo.wav";
 
-    vst3host::LoadedModule loaded (modulePath);
-
-    if (loaded.module == nullptr)
+#if TOVIDRELL_WITH_LV2
+    auto players = lv2 ? lv2Players (pluginPath) : vst3Players (pluginPath);
+#else
+    if (lv2)
     {
-        std::fprintf (stderr, "Cannot load %s: %s\n", modulePath.c_str(), loaded.error.c_str());
+        std::fprintf (stderr, "This build has no LV2 host\n");
+        return 2;
+    }
+
+    auto players = vst3Players (pluginPath);
+#endif
+
+    if (! players.error.empty())
+    {
+        std::fprintf (stderr, "%s\n", players.error.c_str());
         return 1;
+    }
+
+    const int total = static_cast<int> (sampleRate) * seconds;
+    std::vector<std::vector<float>> rendered (2, std::vector<float> (static_cast<size_t> (total)));
+    std::vector<float> gains (static_cast<size_t> (total));
+    std::vector<std::vector<float>> block (2, std::vector<float> (blockSize)), ones (2, std::vector<float> (blockSize));
+
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const int n = std::min (blockSize, total - start);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                block[(size_t) c][(size_t) i] = testSignal (start + i, c);
+                ones[(size_t) c][(size_t) i] = 1.0f;
+            }
+
+        players.music (block, n, start);
+        players.probe (ones, n, start);
+
+        for (int i = 0; i < n; ++i)
+        {
+            rendered[0][(size_t) (start + i)] = block[0][(size_t) i];
+            rendered[1][(size_t) (start + i)] = block[1][(size_t) i];
+            gains[(size_t) (start + i)] = ones[0][(size_t) i];
+        }
     }
 
     int exitCode = 0;
 
+    if (! writeWavFile (wavPath, rendered, sampleRate))
     {
-        // One instance renders the music; a second one, fed a constant 1, shows the gain.
-        auto musicInstance = loaded.createInstance();
-        auto probeInstance = loaded.createInstance();
-
-        if (musicInstance == nullptr || probeInstance == nullptr
-            || ! musicInstance->prepare (sampleRate, blockSize) || ! probeInstance->prepare (sampleRate, blockSize))
-        {
-            std::fprintf (stderr, "The module did not set up for stereo processing at 48 kHz\n");
-            return 1;
-        }
-
-        auto& music = *musicInstance;
-        auto& probe = *probeInstance;
-        const int total = static_cast<int> (sampleRate) * seconds;
-        std::vector<std::vector<float>> rendered (2, std::vector<float> (static_cast<size_t> (total)));
-        std::vector<float> gains (static_cast<size_t> (total));
-        std::vector<std::vector<float>> block (2, std::vector<float> (blockSize)), ones (2, std::vector<float> (blockSize));
-
-        vst3host::Transport transport;
-        transport.tempo = tempo;
-
-        for (int start = 0; start < total; start += blockSize)
-        {
-            const int n = std::min (blockSize, total - start);
-
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < n; ++i)
-                {
-                    block[(size_t) c][(size_t) i] = testSignal (start + i, c);
-                    ones[(size_t) c][(size_t) i] = 1.0f;
-                }
-
-            transport.ppqPosition = start * tempo / (60.0 * sampleRate);
-            music.process (block, nullptr, n, transport);
-            probe.process (ones, nullptr, n, transport);
-
-            for (int i = 0; i < n; ++i)
-            {
-                rendered[0][(size_t) (start + i)] = block[0][(size_t) i];
-                rendered[1][(size_t) (start + i)] = block[1][(size_t) i];
-                gains[(size_t) (start + i)] = ones[0][(size_t) i];
-            }
-        }
-
-        if (! writeWavFile (wavPath, rendered, sampleRate))
-        {
-            std::fprintf (stderr, "Cannot write %s\n", wavPath.c_str());
-            exitCode = 1;
-        }
-        else
-        {
-            std::printf ("Rendered %d s at 120 BPM, 48 kHz, Mix 100 %% to %s\n", seconds, wavPath.c_str());
-        }
-
-        std::printf ("Applied gain after the beat at position 0:\n");
-
-        struct Moment
-        {
-            const char* label;
-            int sample;
-        };
-        const Moment moments[] { { "  5 ms", 240 }, { " 10 ms", 480 }, { " 15 ms", 718 }, { " 30 ms", 1439 }, { " 50 ms", 2400 }, { "100 ms", 4800 }, { "200 ms", 9600 }, { "300 ms", 14400 }, { "just before the next beat", 23999 } };
-
-        for (const auto& m : moments)
-            std::printf ("  %-26s (sample %5d)  gain %.3f\n", m.label, m.sample, gains[(size_t) m.sample]);
+        std::fprintf (stderr, "Cannot write %s\n", wavPath.c_str());
+        exitCode = 1;
     }
+    else
+    {
+        std::printf ("Rendered %d s at 120 BPM, 48 kHz, Mix 100 %% through the %s to %s\n", seconds,
+                     lv2 ? "LV2 plug-in" : "VST3 module", wavPath.c_str());
+    }
+
+    std::printf ("Applied gain after the beat at position 0:\n");
+
+    struct Moment
+    {
+        const char* label;
+        int sample;
+    };
+    const Moment moments[] { { "  5 ms", 240 }, { " 10 ms", 480 }, { " 15 ms", 718 }, { " 30 ms", 1439 }, { " 50 ms", 2400 }, { "100 ms", 4800 }, { "200 ms", 9600 }, { "300 ms", 14400 }, { "just before the next beat", 23999 } };
+
+    for (const auto& m : moments)
+        std::printf ("  %-26s (sample %5d)  gain %.3f\n", m.label, m.sample, gains[(size_t) m.sample]);
 
     return exitCode;
 }

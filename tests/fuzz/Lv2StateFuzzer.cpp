@@ -1,0 +1,132 @@
+// Arbitrary bytes as the plug-in's part of a saved LV2 state, restored through the
+// LV2 host the way LV2 hosts restore a project. The first byte chooses the form:
+// the bytes as the processor's own state, in the base64 text the plug-in writes,
+// with its true byte count or with one taken from the input; or the bytes as the
+// text itself. Beyond the sanitizers' own checks it stops on:
+// - an allocation larger than a small multiple of the input,
+// - a restored Mix outside 0 to 100, or one that does not survive a save and a second restore,
+// - audio afterwards that is not finite.
+
+#include "FuzzSupport.h"
+#include "Lv2Fixture.h"
+
+#include <sanitizer/allocator_interface.h>
+
+#include <cstring>
+#include <regex>
+
+namespace
+{
+thread_local bool watching = false;
+thread_local size_t largestAllocation = 0;
+
+void onMalloc (const volatile void*, size_t size)
+{
+    if (watching && size > largestAllocation)
+        largestAllocation = size;
+}
+
+void onFree (const volatile void*) {}
+
+// Reading Turtle and the state takes some fixed room of the host's and the framework's own.
+size_t allowedAllocation (size_t inputSize) { return 16 * inputSize + 1024 * 1024; }
+
+/** The base64 text the plug-in writes: the byte count, a dot, then six bits a character from the lowest. */
+std::string base64Text (const uint8_t* data, size_t size, const std::string& count)
+{
+    static const char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    std::string text = count + ".";
+
+    for (size_t bit = 0; bit < size * 8; bit += 6)
+    {
+        int value = 0;
+
+        for (int i = 0; i < 6 && bit + (size_t) i < size * 8; ++i)
+            value |= ((data[(bit + (size_t) i) / 8] >> ((bit + (size_t) i) % 8)) & 1) << i;
+
+        text += alphabet[value];
+    }
+
+    return text;
+}
+
+struct Instances
+{
+    std::unique_ptr<lv2test::PluginInstance> restored = lv2test::createInstance();
+    std::unique_ptr<lv2test::PluginInstance> reloaded = lv2test::createInstance();
+    std::string goodState = restored != nullptr ? restored->saveState() : std::string();
+};
+
+Instances* instances = nullptr;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+    instances = new Instances();
+    fuzzsupport::require (instances->restored != nullptr && instances->reloaded != nullptr, "the LV2 plug-in did not instantiate");
+    fuzzsupport::require (instances->goodState.find ("StateString") != std::string::npos, "the LV2 plug-in saved no state");
+    fuzzsupport::releaseAtExit (instances);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+
+    const auto mode = data[0] % 3;
+    ++data;
+    --size;
+
+    std::string literal;
+
+    if (mode == 0)
+    {
+        literal = base64Text (data, size, std::to_string (size));
+    }
+    else if (mode == 1 && size >= 8)
+    {
+        int64_t count = 0;
+        std::memcpy (&count, data, 8);
+        literal = base64Text (data + 8, size - 8, std::to_string (count));
+    }
+    else
+    {
+        // The text itself, kept to what a Turtle string holds without escapes.
+        for (size_t i = 0; i < size; ++i)
+            if (data[i] >= 0x20 && data[i] < 0x7f && data[i] != '"' && data[i] != '\\')
+                literal += static_cast<char> (data[i]);
+    }
+
+    const auto turtle = std::regex_replace (instances->goodState, std::regex (R"re(StateString> "[^"]*")re"),
+                                            "StateString> \"" + literal + "\"");
+
+    auto& plugin = *instances->restored;
+    watching = true;
+    largestAllocation = 0;
+    plugin.restoreState (turtle);
+    watching = false;
+    fuzzsupport::require (largestAllocation <= allowedAllocation (turtle.size()), "a restore allocated far more than its input");
+
+    const auto mix = lv2test::savedMixPercent (plugin);
+    fuzzsupport::require (mix >= 0.0 && mix <= 100.0, "Mix is not within 0 to 100 after a restore");
+
+    // What the plug-in saves now must bring the same Mix back.
+    auto& other = *instances->reloaded;
+    other.restoreState (plugin.saveState());
+    fuzzsupport::require (fuzzsupport::identical (lv2test::savedMixPercent (other), mix), "saved Mix did not restore");
+
+    std::vector<std::vector<float>> audio (2, std::vector<float> (64));
+
+    for (size_t i = 0; i < 64; ++i)
+        audio[0][i] = audio[1][i] = std::sin (0.3f * static_cast<float> (i));
+
+    plugin.run (audio, nullptr, 64);
+
+    for (const auto& channel : audio)
+        for (auto s : channel)
+            fuzzsupport::require (fuzzsupport::isUsable (s), "an output sample is NaN, infinite or subnormal");
+
+    return 0;
+}
