@@ -5,15 +5,19 @@
 
 #include <X11/Xutil.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 
 namespace windowcheck
 {
 
 Picture offscreenRender (double mix, float phase, float gainReduction)
 {
-    const std::string raw = testing::TempDir() + "tovidrell-editor.raw";
+    // A file of this process and call alone: editor tests of both formats run side by side.
+    static int calls = 0;
+    const std::string raw = testing::TempDir() + "tovidrell-editor-" + std::to_string (getpid()) + "-" + std::to_string (++calls) + ".raw";
     const auto command = std::string (TOVIDRELL_SNAPSHOT_TOOL) + " --mix " + std::to_string (mix)
                          + " --phase " + std::to_string (phase) + " --gr " + std::to_string (gainReduction) + " --raw " + raw;
     Picture p;
@@ -40,6 +44,7 @@ Picture offscreenRender (double mix, float phase, float gainReduction)
     for (auto& px : p.argb)
         px = readWord();
 
+    std::remove (raw.c_str());
     return p;
 }
 
