@@ -35,6 +35,7 @@ public:
     /** The size the UI asked for through ui:resize. */
     int width() const { return uiWidth; }
     int height() const { return uiHeight; }
+    Window hostWindow() const { return window != nullptr ? window->id() : 0; }
 
     /** The window's pixels as 0xAARRGGBB, row by row. */
     std::vector<uint32_t> capture() const;

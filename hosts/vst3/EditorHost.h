@@ -65,6 +65,7 @@ public:
     void close();
 
     ViewRect viewSize() const { return size; }
+    Window hostWindow() const { return window != nullptr ? window->id() : 0; }
     RunLoopFrame& frame() { return *runLoopFrame; }
 
     /** X requests that failed, counted instead of ending the process. */

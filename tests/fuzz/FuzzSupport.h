@@ -6,6 +6,8 @@
 #include "BuiltModule.h"
 #include "processor/ParameterIDs.h"
 
+#include <sanitizer/allocator_interface.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,42 @@ namespace fuzzsupport
 {
 /** Exactly the same value: a restore must bring back the very same number. */
 inline bool identical (double a, double b) { return std::equal_to<double>() (a, b); }
+
+/** The largest single allocation the calling thread makes while a restore runs; the
+    sanitizers own malloc here, and their hook is this build's allocation spy. Only the
+    restoring thread counts: the framework's own threads allocate on their own schedule. */
+namespace allocationwatch
+{
+    inline thread_local bool watching = false;
+    inline thread_local size_t largest = 0;
+
+    inline void install()
+    {
+        __sanitizer_install_malloc_and_free_hooks ([] (const volatile void*, size_t size)
+                                                   {
+                                                       if (watching && size > largest)
+                                                           largest = size; },
+                                                   [] (const volatile void*) {});
+    }
+
+    /** Runs the restore and stops the run if one allocation was larger than 16 times the input
+        plus 1 MiB. The constant covers the framework's message queue, which grows on this thread
+        when its message thread falls behind a fuzzer that restores thousands of times a second. */
+    template <typename Restore>
+    void requireBounded (size_t inputSize, Restore&& restore)
+    {
+        largest = 0;
+        watching = true;
+        restore();
+        watching = false;
+
+        if (largest > 16 * inputSize + 1024 * 1024)
+        {
+            std::fprintf (stderr, "restoring %zu bytes allocated %zu at once\n", inputSize, largest);
+            std::abort();
+        }
+    }
+} // namespace allocationwatch
 
 inline void require (bool condition, const char* what)
 {

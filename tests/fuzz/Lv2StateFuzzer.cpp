@@ -3,34 +3,18 @@
 // the bytes as the processor's own state, in the base64 text the plug-in writes,
 // with its true byte count or with one taken from the input; or the bytes as the
 // text itself. Beyond the sanitizers' own checks it stops on:
-// - an allocation larger than a small multiple of the input,
+// - an allocation larger than a small multiple of the input (with the host's reading of the Turtle),
 // - a restored Mix outside 0 to 100, or one that does not survive a save and a second restore,
 // - audio afterwards that is not finite.
 
 #include "FuzzSupport.h"
 #include "Lv2Fixture.h"
 
-#include <sanitizer/allocator_interface.h>
-
 #include <cstring>
 #include <regex>
 
 namespace
 {
-thread_local bool watching = false;
-thread_local size_t largestAllocation = 0;
-
-void onMalloc (const volatile void*, size_t size)
-{
-    if (watching && size > largestAllocation)
-        largestAllocation = size;
-}
-
-void onFree (const volatile void*) {}
-
-// Reading Turtle and the state takes some fixed room of the host's and the framework's own.
-size_t allowedAllocation (size_t inputSize) { return 16 * inputSize + 1024 * 1024; }
-
 /** The base64 text the plug-in writes: the byte count, a dot, then six bits a character from the lowest. */
 std::string base64Text (const uint8_t* data, size_t size, const std::string& count)
 {
@@ -62,7 +46,7 @@ Instances* instances = nullptr;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+    fuzzsupport::allocationwatch::install();
     instances = new Instances();
     fuzzsupport::require (instances->restored != nullptr && instances->reloaded != nullptr, "the LV2 plug-in did not instantiate");
     fuzzsupport::require (instances->goodState.find ("StateString") != std::string::npos, "the LV2 plug-in saved no state");
@@ -103,11 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                                             "StateString> \"" + literal + "\"");
 
     auto& plugin = *instances->restored;
-    watching = true;
-    largestAllocation = 0;
-    plugin.restoreState (turtle);
-    watching = false;
-    fuzzsupport::require (largestAllocation <= allowedAllocation (turtle.size()), "a restore allocated far more than its input");
+    fuzzsupport::allocationwatch::requireBounded (turtle.size(), [&]
+                                                  { plugin.restoreState (turtle); });
 
     const auto mix = lv2test::savedMixPercent (plugin);
     fuzzsupport::require (mix >= 0.0 && mix <= 100.0, "Mix is not within 0 to 100 after a restore");

@@ -6,30 +6,11 @@
 
 #include "FuzzSupport.h"
 
-#include <sanitizer/allocator_interface.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 namespace
 {
-// Only the thread that restores: the framework's own threads allocate on their own schedule.
-thread_local bool watching = false;
-thread_local size_t largestAllocation = 0;
-
-// The sanitizers own malloc here; their hook is this build's allocation spy.
-void onMalloc (const volatile void*, size_t size)
-{
-    if (watching && size > largestAllocation)
-        largestAllocation = size;
-}
-
-void onFree (const volatile void*) {}
-
-// The constant covers the framework's message queue, which grows on this thread when its
-// message thread falls behind a fuzzer that restores thousands of times a second.
-size_t allowedAllocation (size_t streamSize) { return 16 * streamSize + 1024 * 1024; }
-
 struct Instances
 {
     std::unique_ptr<vst3host::PluginInstance> restored = fuzzsupport::preparedInstance();
@@ -43,7 +24,7 @@ Instances* instances = nullptr;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+    fuzzsupport::allocationwatch::install();
     instances = new Instances();
     fuzzsupport::releaseAtExit (instances);
     return 0;
@@ -54,16 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& plugin = *instances->restored;
     const std::vector<uint8_t> bytes (data, data + size);
 
-    largestAllocation = 0;
-    watching = true;
-    plugin.restoreComponentState (bytes);
-    watching = false;
-
-    if (largestAllocation > allowedAllocation (size))
-    {
-        std::fprintf (stderr, "restoring %zu bytes allocated %zu at once\n", size, largestAllocation);
-        std::abort();
-    }
+    fuzzsupport::allocationwatch::requireBounded (size, [&]
+                                                  { plugin.restoreComponentState (bytes); });
 
     const auto mix = plugin.controller->getParamNormalized (instances->mix);
     fuzzsupport::require (std::isfinite (mix) && mix >= 0.0 && mix <= 1.0, "restored Mix is not a normalised value");

@@ -29,37 +29,16 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
     ASSERT_NE (plugin, nullptr);
 
     // Audio runs on its own thread, as in a host: first playing, then stopped.
-    std::atomic<bool> running { true }, playing { true };
-    std::atomic<long> blocks { 0 };
-    std::thread audio;
-    struct Joiner
-    {
-        std::atomic<bool>& running;
-        std::thread& thread;
-        ~Joiner()
-        {
-            running = false;
-            if (thread.joinable())
-                thread.join();
-        }
-    } joiner { running, audio };
+    std::atomic<bool> playing { true };
+    std::vector<std::vector<float>> buffer (2, std::vector<float> (512, 0.5f));
+    Transport transport;
+    AudioThread audio ([&]
+                       {
+                           transport.playing = playing.load();
+                           plugin->process (buffer, nullptr, 512, transport);
 
-    audio = std::thread ([&]
-                         {
-        std::vector<std::vector<float>> buffer (2, std::vector<float> (512, 0.5f));
-        Transport transport;
-
-        while (running.load())
-        {
-            transport.playing = playing.load();
-            plugin->process (buffer, nullptr, 512, transport);
-
-            if (transport.playing)
-                transport.ppqPosition += 512.0 / 24000.0;
-
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::microseconds (10667));
-        } });
+                           if (transport.playing)
+                               transport.ppqPosition += 512.0 / 24000.0; });
 
     {
         vst3host::EditorWindow window (x11.display);
@@ -82,55 +61,30 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
         const auto reference = offscreenRender (100.0, 1.0f, 0.0f);
         ASSERT_EQ (reference.width, 500);
 
-        const auto showsWithin = [&] (const Picture& expected, int x0, int y0, int x1, int y1, std::chrono::milliseconds limit)
-        {
-            for (auto waited = 0ms; waited < limit; waited += 100ms)
-            {
-                window.frame().runFor (100ms);
-
-                if (agreement (expected, window.capture (w, h), x0, y0, x1, y1) > 0.995)
-                    return true;
-            }
-
-            return false;
-        };
+        const auto runFor = [&] (std::chrono::milliseconds duration)
+        { window.frame().runFor (duration); };
+        const auto capture = [&]
+        { return window.capture (w, h); };
 
         // While playing, the cursor and the meter fill make the picture differ from the rest state.
-        auto differedWhilePlaying = false;
-
-        for (auto waited = 0ms; waited < 10000ms && ! differedWhilePlaying; waited += 100ms)
-        {
-            window.frame().runFor (100ms);
-            differedWhilePlaying = agreement (reference, window.capture (w, h), 224, 74, 484, 250) < 0.99;
-        }
-
-        EXPECT_TRUE (differedWhilePlaying);
+        EXPECT_TRUE (differsWithin (runFor, capture, reference, 224, 74, 484, 250, 10000ms));
 
         // Once the transport stops and the meter has settled, the window shows the rest state.
         playing = false;
-        EXPECT_TRUE (showsWithin (reference, 0, 0, 500, 270, 20000ms));
+        EXPECT_TRUE (showsWithin (runFor, capture, reference, 0, 0, 500, 270, 20000ms));
 
         // A host change of Mix moves the knob and the read-out.
         const auto mixId = ID::vst3::mix;
         const auto at30 = offscreenRender (30.0, 1.0f, 0.0f);
         plugin->controller->setParamNormalized (mixId, 0.3);
-        EXPECT_TRUE (showsWithin (at30, 40, 60, 200, 230, 5000ms));
+        EXPECT_TRUE (showsWithin (runFor, capture, at30, 40, 60, 200, 230, 5000ms));
         EXPECT_LT (agreement (reference, window.capture (w, h), 40, 60, 200, 230), 0.99);
 
         // Dragging the knob upwards raises Mix as the host sees it, inside one gesture.
         plugin->handler->edits.clear();
-        const auto pluginWindow = childOf (x11.display, topLevelNamed (x11.display, "ToviDrell host"));
+        const auto pluginWindow = childOf (x11.display, window.hostWindow());
         ASSERT_NE (pluginWindow, 0u);
-        sendPointer (x11.display, pluginWindow, ButtonPress, 111, 129);
-        window.frame().runFor (50ms);
-
-        for (int step = 1; step <= 10; ++step)
-        {
-            sendPointer (x11.display, pluginWindow, MotionNotify, 111, 129 - step * 8);
-            window.frame().runFor (15ms);
-        }
-
-        sendPointer (x11.display, pluginWindow, ButtonRelease, 111, 49);
+        dragVertically (x11.display, pluginWindow, 111, 129, 49, runFor);
 
         const auto& edits = plugin->handler->edits;
 
@@ -146,9 +100,8 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
         window.close();
     }
 
-    running = false;
-    audio.join();
-    EXPECT_GT (blocks.load(), 100);
+    audio.stop();
+    EXPECT_GT (audio.blocks(), 100);
     RecordProperty ("XErrors", vst3host::EditorWindow::xErrorCount());
 }
 

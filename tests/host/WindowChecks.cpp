@@ -73,6 +73,59 @@ double agreement (const Picture& offscreen, const std::vector<uint32_t>& window,
     return compared > 0 ? double (alike) / double (compared) : 0.0;
 }
 
+namespace
+{
+    bool waitFor (const std::function<void (std::chrono::milliseconds)>& runGuiLoop, std::chrono::milliseconds limit,
+                  const std::function<bool()>& condition)
+    {
+        using namespace std::chrono_literals;
+
+        for (auto waited = 0ms; waited < limit; waited += 100ms)
+        {
+            runGuiLoop (100ms);
+
+            if (condition())
+                return true;
+        }
+
+        return false;
+    }
+} // namespace
+
+bool showsWithin (const std::function<void (std::chrono::milliseconds)>& runGuiLoop, const std::function<std::vector<uint32_t>()>& capture,
+                  const Picture& expected, int x0, int y0, int x1, int y1, std::chrono::milliseconds limit)
+{
+    return waitFor (runGuiLoop, limit, [&]
+                    { return agreement (expected, capture(), x0, y0, x1, y1) > 0.995; });
+}
+
+bool differsWithin (const std::function<void (std::chrono::milliseconds)>& runGuiLoop, const std::function<std::vector<uint32_t>()>& capture,
+                    const Picture& picture, int x0, int y0, int x1, int y1, std::chrono::milliseconds limit)
+{
+    return waitFor (runGuiLoop, limit, [&]
+                    { return agreement (picture, capture(), x0, y0, x1, y1) < 0.99; });
+}
+
+AudioThread::AudioThread (std::function<void()> processBlock)
+    : thread ([this, block = std::move (processBlock)]
+              {
+                  while (running.load())
+                  {
+                      block();
+                      ++count;
+                      std::this_thread::sleep_for (std::chrono::microseconds (10667));
+                  } })
+{
+}
+
+void AudioThread::stop()
+{
+    running = false;
+
+    if (thread.joinable())
+        thread.join();
+}
+
 Window childOf (Display* display, Window parent)
 {
     Window root = 0, parentOut = 0, *children = nullptr;
@@ -86,32 +139,6 @@ Window childOf (Display* display, Window parent)
         XFree (children);
 
     return result;
-}
-
-Window topLevelNamed (Display* display, const std::string& title)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count);
-
-    for (unsigned int i = 0; i < count && found == 0; ++i)
-    {
-        char* name = nullptr;
-
-        if (XFetchName (display, children[i], &name) && name != nullptr)
-        {
-            if (title == name)
-                found = children[i];
-
-            XFree (name);
-        }
-    }
-
-    if (children != nullptr)
-        XFree (children);
-
-    return found;
 }
 
 void sendPointer (Display* display, Window w, int type, int x, int y)
@@ -138,6 +165,22 @@ void sendPointer (Display* display, Window w, int type, int x, int y)
                                               : PointerMotionMask | ButtonMotionMask;
     XSendEvent (display, w, True, mask, &e);
     XFlush (display);
+}
+
+void dragVertically (Display* display, Window w, int x, int fromY, int toY,
+                     const std::function<void (std::chrono::milliseconds)>& runGuiLoop)
+{
+    using namespace std::chrono_literals;
+    sendPointer (display, w, ButtonPress, x, fromY);
+    runGuiLoop (50ms);
+
+    for (int step = 1; step <= 10; ++step)
+    {
+        sendPointer (display, w, MotionNotify, x, fromY + (toY - fromY) * step / 10);
+        runGuiLoop (15ms);
+    }
+
+    sendPointer (display, w, ButtonRelease, x, toY);
 }
 
 } // namespace windowcheck

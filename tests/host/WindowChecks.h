@@ -6,8 +6,12 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace windowcheck
@@ -25,13 +29,41 @@ Picture offscreenRender (double mix, float phase, float gainReduction);
 /** Share of the opaque offscreen pixels that the window shows alike (each channel within 2). */
 double agreement (const Picture& offscreen, const std::vector<uint32_t>& window, int x0, int y0, int x1, int y1);
 
+/** Keeps the host's GUI loop going until the window shows the picture (more than 99.5 % of
+    the area alike), or the limit passes: a loaded machine only makes it slower. */
+bool showsWithin (const std::function<void (std::chrono::milliseconds)>& runGuiLoop,
+                  const std::function<std::vector<uint32_t>()>& capture,
+                  const Picture& expected, int x0, int y0, int x1, int y1, std::chrono::milliseconds limit);
+
+/** The same, until the window differs from the picture (less than 99 % alike). */
+bool differsWithin (const std::function<void (std::chrono::milliseconds)>& runGuiLoop,
+                    const std::function<std::vector<uint32_t>()>& capture,
+                    const Picture& picture, int x0, int y0, int x1, int y1, std::chrono::milliseconds limit);
+
+/** A host's audio thread: one block about every 10.7 ms (512 frames at 48 kHz) until it stops. */
+class AudioThread
+{
+public:
+    explicit AudioThread (std::function<void()> processBlock);
+    ~AudioThread() { stop(); }
+
+    void stop();
+    long blocks() const { return count.load(); }
+
+private:
+    std::atomic<bool> running { true };
+    std::atomic<long> count { 0 };
+    std::thread thread;
+};
+
 /** The plug-in's own window inside the host's. */
 Window childOf (Display* display, Window parent);
 
-/** The top-level window with this title. */
-Window topLevelNamed (Display* display, const std::string& title);
-
 /** A button press or release, or a motion with the button held, sent to the plug-in's window. */
 void sendPointer (Display* display, Window w, int type, int x, int y);
+
+/** A drag with the first button from (x, fromY) up or down to (x, toY) in ten moves, the GUI loop running between them. */
+void dragVertically (Display* display, Window w, int x, int fromY, int toY,
+                     const std::function<void (std::chrono::milliseconds)>& runGuiLoop);
 
 } // namespace windowcheck
