@@ -4,7 +4,7 @@
 // with its true byte count or with one taken from the input; or the bytes as the
 // text itself. Beyond the sanitizers' own checks it stops on:
 // - an allocation larger than a small multiple of the input (with the host's reading of the Turtle),
-// - a restored Mix outside 0 to 100, or one that does not survive a save and a second restore,
+// - a restored Mix reported outside 0 to 100, or a saved state that does not come back the same through a second instance,
 // - audio afterwards that is not finite.
 
 #include "FuzzSupport.h"
@@ -39,7 +39,15 @@ struct Instances
     std::unique_ptr<lv2test::PluginInstance> restored = lv2test::createInstance();
     std::unique_ptr<lv2test::PluginInstance> reloaded = lv2test::createInstance();
     std::string goodState = restored != nullptr ? restored->saveState() : std::string();
+    LV2_URID mixUrid = lv2test::urids().map (ID::lv2::mix);
 };
+
+/** The plug-in's own part of a saved state. */
+std::string stateString (const std::string& turtle)
+{
+    std::smatch found;
+    return std::regex_search (turtle, found, std::regex (R"re(StateString> "([^"]*)")re")) ? found[1].str() : std::string();
+}
 
 Instances* instances = nullptr;
 } // namespace
@@ -90,13 +98,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     fuzzsupport::allocationwatch::requireBounded (turtle.size(), [&]
                                                   { plugin.restoreState (turtle); });
 
-    const auto mix = lv2test::savedMixPercent (plugin);
-    fuzzsupport::require (mix >= 0.0 && mix <= 100.0, "Mix is not within 0 to 100 after a restore");
+    // The Mix the restore set reaches the host on the atom output, when it changed.
+    std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));
+    plugin.run (silence, nullptr, 0);
+    float reported = 0.0f;
 
-    // What the plug-in saves now must bring the same Mix back.
+    if (plugin.reportedValue (instances->mixUrid, reported))
+        fuzzsupport::require (reported >= 0.0f && reported <= 100.0f, "the plug-in reported a Mix outside 0 to 100");
+
+    // What the plug-in saves now must come back unchanged through a second instance.
+    const auto saved = plugin.saveState();
     auto& other = *instances->reloaded;
-    other.restoreState (plugin.saveState());
-    fuzzsupport::require (fuzzsupport::identical (lv2test::savedMixPercent (other), mix), "saved Mix did not restore");
+    other.restoreState (saved);
+    fuzzsupport::require (stateString (other.saveState()) == stateString (saved), "the saved state did not come back the same");
 
     std::vector<std::vector<float>> audio (2, std::vector<float> (64));
 

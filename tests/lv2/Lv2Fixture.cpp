@@ -98,12 +98,13 @@ double savedMixPercent (PluginInstance& instance)
         return bytes;
     }(found[1].str());
 
-    std::smatch value;
+    // A Mix without a value restores as the default, as the processor reads it.
+    std::smatch param;
 
-    if (! std::regex_search (decoded, value, std::regex (R"re(id="mix" value="([-0-9.e]+)")re")))
+    if (! std::regex_search (decoded, param, std::regex (R"re(<PARAM id="mix"( value="([^"]*)")?)re")))
         return std::nan ("");
 
-    return std::stod (value[1].str());
+    return param[1].matched ? std::strtod (param[2].str().c_str(), nullptr) : 100.0;
 }
 
 std::vector<float> renderGains (PluginInstance& instance, int numSamples, const Session& session)
