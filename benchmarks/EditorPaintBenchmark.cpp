@@ -48,7 +48,7 @@ void run (benchmark::State& state)
 
 void printSummary()
 {
-    constexpr int rounds = 200, paintsPerRound = 4;
+    constexpr int rounds = 500, paintsPerRound = 4;
     PaintWorkload paint;
     FillWorkload fill;
     const auto ratio = measureInterleaved (paint, fill, rounds, paintsPerRound);
@@ -63,6 +63,7 @@ void printSummary()
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    pinToOneCore();
     benchmark::RegisterBenchmark ("fillBaseline", run<FillWorkload>)->Unit (benchmark::kMicrosecond);
     benchmark::RegisterBenchmark ("editorPaint", run<PaintWorkload>)->Unit (benchmark::kMicrosecond);
     benchmark::Initialize (&argc, argv);

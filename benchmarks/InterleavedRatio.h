@@ -7,6 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#if defined(__linux__)
+ #include <sched.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +43,31 @@ inline double quantile (std::vector<double> values, double q)
     return values[static_cast<size_t> (q * static_cast<double> (values.size() - 1) + 0.5)];
 }
 } // namespace interleaved
+
+/** Keeps the whole measurement on one core, the last one this process may use (the first is
+    the one the system most often interrupts): moved between cores, subject and baseline met
+    different caches and clocks, and the ratio moved between runs. */
+inline void pinToOneCore()
+{
+#if defined(__linux__)
+    cpu_set_t allowed;
+
+    if (sched_getaffinity (0, sizeof (allowed), &allowed) != 0)
+        return;
+
+    for (int core = CPU_SETSIZE - 1; core >= 0; --core)
+    {
+        if (CPU_ISSET (static_cast<size_t> (core), &allowed))
+        {
+            cpu_set_t one;
+            CPU_ZERO (&one);
+            CPU_SET (static_cast<size_t> (core), &one);
+            sched_setaffinity (0, sizeof (one), &one);
+            return;
+        }
+    }
+#endif
+}
 
 /** Runs both workloads for the given rounds of the given calls each, after a few unmeasured rounds. */
 template <typename Subject, typename Baseline>

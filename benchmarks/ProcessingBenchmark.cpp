@@ -129,7 +129,8 @@ struct MinimalLoopWorkload
     static constexpr double increment = 120.0 / (sampleRate * 60.0);
     static constexpr int rampLength = 240;
 
-    float left[frames], right[frames];
+    alignas (64) float left[frames];
+    alignas (64) float right[frames];
     double position = 0.0;
     float phase = 1.0f, current = 1.0f, target = 1.0f, step = 0.0f;
     int countdown = 0;
@@ -206,7 +207,7 @@ void run (benchmark::State& state)
 
 void printSummary()
 {
-    constexpr int rounds = 300, blocksPerRound = 64;
+    constexpr int rounds = 1000, blocksPerRound = 64;
     ProcessorWorkload processor;
     ModuleWorkload module;
     MultiplyWorkload multiply;
@@ -238,6 +239,7 @@ void printSummary()
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    pinToOneCore();
     benchmark::RegisterBenchmark ("multiplyBaseline", run<MultiplyWorkload>);
     benchmark::RegisterBenchmark ("minimalLoopBaseline", run<MinimalLoopWorkload>);
     benchmark::RegisterBenchmark ("processBlock", run<ProcessorWorkload>);
