@@ -21,7 +21,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils fonts-dejavu-core valgrind python3
   clang libclang-rt-14-dev patch
-  liblilv-dev libsuil-dev lv2-dev lilv-utils sordi
+  liblilv-dev libsuil-dev lv2-dev lilv-utils sordi ardour
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
