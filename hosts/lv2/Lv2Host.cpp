@@ -409,15 +409,15 @@ std::string PluginInstance::saveState()
     return result;
 }
 
-bool PluginInstance::restoreState (const std::string& turtle)
+PluginInstance::ParsedState PluginInstance::parseState (const std::string& turtle)
 {
-    auto* state = lilv_state_new_from_string (world.world, &urids.mapFeature, turtle.c_str());
+    return ParsedState (lilv_state_new_from_string (world.world, &urids.mapFeature, turtle.c_str()), lilv_state_free);
+}
 
-    if (state == nullptr)
-        return false;
-
+void PluginInstance::applyState (LilvState& state)
+{
     lilv_state_restore (
-        state, instance,
+        &state, instance,
         [] (const char* symbol, void* userData, const void* value, uint32_t size, uint32_t type)
         {
             auto& self = *static_cast<PluginInstance*> (userData);
@@ -428,8 +428,16 @@ bool PluginInstance::restoreState (const std::string& turtle)
                 std::memcpy (&self.enabledValue, value, sizeof (float));
         },
         this, 0, features.data());
+}
 
-    lilv_state_free (state);
+bool PluginInstance::restoreState (const std::string& turtle)
+{
+    auto state = parseState (turtle);
+
+    if (state == nullptr)
+        return false;
+
+    applyState (*state);
     return true;
 }
 

@@ -123,6 +123,11 @@ public:
     std::string saveState();
     bool restoreState (const std::string& turtle);
 
+    /** The two steps of restoreState: the host reads the Turtle, then the plug-in takes the state. */
+    using ParsedState = std::unique_ptr<LilvState, void (*) (LilvState*)>;
+    ParsedState parseState (const std::string& turtle);
+    void applyState (LilvState& state);
+
     LilvInstance* instance = nullptr;
     const LilvPlugin* const plugin;
 

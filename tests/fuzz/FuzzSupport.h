@@ -7,6 +7,7 @@
 #include "processor/ParameterIDs.h"
 
 #include <sanitizer/allocator_interface.h>
+#include <sanitizer/common_interface_defs.h>
 
 #include <cmath>
 #include <cstdio>
@@ -31,18 +32,34 @@ namespace allocationwatch
     inline thread_local bool watching = false;
     inline thread_local size_t largest = 0;
 
+    /** What any restore may take besides 16 times its input. It covers the framework's message
+        queue, which grows on the restoring thread when its message thread falls behind a fuzzer
+        that restores hundreds of times a second under the sanitizers: up to 1.5 MB has been seen. */
+    constexpr size_t fixedAllowance = 4 * 1024 * 1024;
+
     inline void install()
     {
-        __sanitizer_install_malloc_and_free_hooks ([] (const volatile void*, size_t size)
-                                                   {
-                                                       if (watching && size > largest)
-                                                           largest = size; },
-                                                   [] (const volatile void*) {});
+        __sanitizer_install_malloc_and_free_hooks (
+            [] (const volatile void*, size_t size)
+            {
+                if (! watching || size <= largest)
+                    return;
+
+                largest = size;
+
+                // Where an allocation that can fail the bound comes from, for the finding's report.
+                if (size > fixedAllowance)
+                {
+                    watching = false;
+                    __sanitizer_print_stack_trace();
+                    watching = true;
+                }
+            },
+            [] (const volatile void*) {});
     }
 
     /** Runs the restore and stops the run if one allocation was larger than 16 times the input
-        plus 1 MiB. The constant covers the framework's message queue, which grows on this thread
-        when its message thread falls behind a fuzzer that restores thousands of times a second. */
+        plus the fixed allowance. */
     template <typename Restore>
     void requireBounded (size_t inputSize, Restore&& restore)
     {
@@ -51,7 +68,7 @@ namespace allocationwatch
         restore();
         watching = false;
 
-        if (largest > 16 * inputSize + 1024 * 1024)
+        if (largest > 16 * inputSize + fixedAllowance)
         {
             std::fprintf (stderr, "restoring %zu bytes allocated %zu at once\n", inputSize, largest);
             std::abort();

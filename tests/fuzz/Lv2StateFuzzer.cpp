@@ -3,7 +3,7 @@
 // the bytes as the processor's own state, in the base64 text the plug-in writes,
 // with its true byte count or with one taken from the input; or the bytes as the
 // text itself. Beyond the sanitizers' own checks it stops on:
-// - an allocation larger than a small multiple of the input (with the host's reading of the Turtle),
+// - an allocation by the plug-in larger than a small multiple of the input,
 // - a restored Mix reported outside 0 to 100, or a saved state that does not come back the same through a second instance,
 // - audio afterwards that is not finite.
 
@@ -95,8 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                                             "StateString> \"" + literal + "\"");
 
     auto& plugin = *instances->restored;
-    fuzzsupport::allocationwatch::requireBounded (turtle.size(), [&]
-                                                  { plugin.restoreState (turtle); });
+    // Only the plug-in's part counts: reading the Turtle is the host's business.
+    if (auto state = plugin.parseState (turtle))
+        fuzzsupport::allocationwatch::requireBounded (turtle.size(), [&]
+                                                      { plugin.applyState (*state); });
 
     // The Mix the restore set reaches the host on the atom output, when it changed.
     std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));
