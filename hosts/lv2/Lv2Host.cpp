@@ -187,7 +187,6 @@ PluginInstance::PluginInstance (World& w, UridMap& u, const LilvPlugin* p, doubl
         }
         else if (is (port, LV2_ATOM__AtomPort))
         {
-            (input ? atomInputPort : atomOutputPort) = i;
             lilv_instance_connect_port (instance, i, input ? atomInput.data() : atomOutput.data());
         }
         else if (is (port, LV2_CORE__ControlPort))
@@ -196,7 +195,7 @@ PluginInstance::PluginInstance (World& w, UridMap& u, const LilvPlugin* p, doubl
 
             if (input && designation != nullptr && lilv_node_equals (designation, world.uri (LV2_CORE__enabled)))
             {
-                enabledPort = i;
+                enabledSymbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
                 lilv_instance_connect_port (instance, i, &enabledValue);
             }
             else
@@ -364,40 +363,22 @@ bool PluginInstance::reportedValue (LV2_URID property, float& value) const
     return true;
 }
 
-//==============================================================================
-namespace
-{
-    struct PortValues
-    {
-        PluginInstance& owner;
-        const LilvPlugin* plugin;
-        LilvWorld* world;
-        float* enabled;
-        uint32_t enabledPort;
-        LV2_URID atomFloat;
-    };
-} // namespace
-
 std::string PluginInstance::saveState()
 {
-    float enabledCopy = enabledValue;
-    PortValues values { *this, plugin, world.world, &enabledCopy, enabledPort, ids->atomFloat };
-
     auto* state = lilv_state_new_from_instance (
         plugin, instance, &urids.mapFeature, nullptr, nullptr, nullptr, nullptr,
         [] (const char* symbol, void* userData, uint32_t* size, uint32_t* type) -> const void*
         {
-            auto& v = *static_cast<PortValues*> (userData);
-            const auto* port = lilv_plugin_get_port_by_index (v.plugin, v.enabledPort);
+            auto& self = *static_cast<PluginInstance*> (userData);
 
-            if (port == nullptr || std::strcmp (lilv_node_as_string (lilv_port_get_symbol (v.plugin, port)), symbol) != 0)
+            if (self.enabledSymbol != symbol)
                 return nullptr;
 
             *size = sizeof (float);
-            *type = v.atomFloat;
-            return v.enabled;
+            *type = self.ids->atomFloat;
+            return &self.enabledValue;
         },
-        &values, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+        this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
 
     if (state == nullptr)
         return {};
@@ -421,10 +402,8 @@ void PluginInstance::applyState (LilvState& state)
         [] (const char* symbol, void* userData, const void* value, uint32_t size, uint32_t type)
         {
             auto& self = *static_cast<PluginInstance*> (userData);
-            const auto* port = lilv_plugin_get_port_by_index (self.plugin, self.enabledPort);
 
-            if (port != nullptr && size == sizeof (float) && type == self.ids->atomFloat
-                && std::strcmp (lilv_node_as_string (lilv_port_get_symbol (self.plugin, port)), symbol) == 0)
+            if (self.enabledSymbol == symbol && size == sizeof (float) && type == self.ids->atomFloat)
                 std::memcpy (&self.enabledValue, value, sizeof (float));
         },
         this, 0, features.data());

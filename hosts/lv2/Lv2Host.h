@@ -151,7 +151,7 @@ private:
     std::vector<uint8_t> atomInput, atomOutput;
     std::vector<float> controlValues;
     float enabledValue = 1.0f;
-    uint32_t enabledPort = UINT32_MAX, atomInputPort = UINT32_MAX, atomOutputPort = UINT32_MAX;
+    std::string enabledSymbol; // the port that carries the host's enable control, saved with the state
 
     std::map<LV2_URID, float> reported;
 

@@ -114,11 +114,6 @@ EditorWindow::~EditorWindow()
     close();
 }
 
-int EditorWindow::xErrorCount()
-{
-    return x11host::HostWindow::xErrorCount();
-}
-
 bool EditorWindow::open (Vst::IEditController& controller, std::string& error)
 {
     view = owned (controller.createView (Vst::ViewType::kEditor));

@@ -68,9 +68,6 @@ public:
     Window hostWindow() const { return window != nullptr ? window->id() : 0; }
     RunLoopFrame& frame() { return *runLoopFrame; }
 
-    /** X requests that failed, counted instead of ending the process. */
-    static int xErrorCount();
-
     /** The window's pixels as 0xAARRGGBB, row by row. */
     std::vector<uint32_t> capture (int& width, int& height);
 

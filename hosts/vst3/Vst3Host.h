@@ -43,9 +43,8 @@ public:
 private:
     Module() = default;
 
-    // The opened library (or macOS bundle), and the same once its entry point succeeded.
-    void* bundle = nullptr;
-    void* handle = nullptr;
+    void* library = nullptr; // the opened library, or the macOS bundle
+    bool entered = false; // its entry point succeeded, so its exit point is due
     using GetFactoryFn = IPluginFactory* (*) ();
     GetFactoryFn getFactory = nullptr;
 };

@@ -106,7 +106,7 @@ std::unique_ptr<Module> Module::load (const std::string& path, std::string& erro
         return nullptr;
 
     std::unique_ptr<Module> module (new Module());
-    module->bundle = opened;
+    module->library = opened;
 
     auto* entry = findSymbol (opened, entryName);
 
@@ -116,7 +116,7 @@ std::unique_ptr<Module> Module::load (const std::string& path, std::string& erro
         return nullptr;
     }
 
-    module->handle = opened;
+    module->entered = true;
     module->getFactory = reinterpret_cast<GetFactoryFn> (findSymbol (opened, "GetPluginFactory"));
 
     if (module->getFactory == nullptr)
@@ -130,20 +130,19 @@ std::unique_ptr<Module> Module::load (const std::string& path, std::string& erro
 
 Module::~Module()
 {
-    if (bundle == nullptr)
+    if (library == nullptr)
         return;
 
-    // Only a module that was entered is left.
-    if (handle != nullptr)
-        if (auto* exitFn = findSymbol (handle, exitName))
+    if (entered)
+        if (auto* exitFn = findSymbol (library, exitName))
             reinterpret_cast<bool (*)()> (exitFn)();
 
-    closeModule (bundle);
+    closeModule (library);
 }
 
 bool Module::exports (const char* symbolName) const
 {
-    return findSymbol (bundle, symbolName) != nullptr;
+    return findSymbol (library, symbolName) != nullptr;
 }
 
 IPtr<IPluginFactory> Module::createFactory() const

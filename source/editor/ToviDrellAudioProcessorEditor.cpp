@@ -6,9 +6,28 @@
 
 #include <cmath>
 
+namespace
+{
+int measuredWidth (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    return static_cast<int> (std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth()));
+}
+
+// Text boxes are placed on whole pixels, each edge truncated.
+void drawTextIn (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Justification justification)
+{
+    g.drawText (text, static_cast<int> (box.getX()), static_cast<int> (box.getY()),
+                static_cast<int> (box.getWidth()), static_cast<int> (box.getHeight()), justification, true);
+}
+} // namespace
+
 ToviDrellAudioProcessorEditor::ToviDrellAudioProcessorEditor (ToviDrellAudioProcessor& owner)
     : AudioProcessorEditor (owner),
-      processorRef (owner)
+      processorRef (owner),
+      titleFirstWordWidth (measuredWidth (titleFont, "Tovi")),
+      titleSecondWordWidth (measuredWidth (titleFont, "Drell"))
 {
     flatLookAndFeel = std::make_unique<FlatLookAndFeel>();
     setLookAndFeel (flatLookAndFeel.get());
@@ -48,24 +67,6 @@ void ToviDrellAudioProcessorEditor::setDisplayedValues (float gainReduction, flo
     repaint();
 }
 
-//==============================================================================
-namespace
-{
-int measuredWidth (const juce::Font& font, const juce::String& text)
-{
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    return static_cast<int> (std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth()));
-}
-
-// Text boxes are placed on whole pixels, each edge truncated.
-void drawTextIn (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box, juce::Justification justification)
-{
-    g.drawText (text, static_cast<int> (box.getX()), static_cast<int> (box.getY()),
-                static_cast<int> (box.getWidth()), static_cast<int> (box.getHeight()), justification, true);
-}
-} // namespace
-
 void ToviDrellAudioProcessorEditor::paint (juce::Graphics& g)
 {
     const auto layout = computeEditorLayout (getWidth(), getHeight());
@@ -81,17 +82,14 @@ void ToviDrellAudioProcessorEditor::paint (juce::Graphics& g)
 
     // The title reads as one word in two colours: the second word starts where
     // the first one's measured width ends.
-    const auto titleFont = EditorType::makeFont (EditorType::title);
-    const auto w1 = measuredWidth (titleFont, "Tovi");
-    const auto w2 = measuredWidth (titleFont, "Drell");
     const auto x0 = layout.titleOrigin.x;
     const auto y0 = layout.titleOrigin.y;
 
     g.setFont (titleFont);
     g.setColour (juce::Colours::white);
-    g.drawText ("Tovi", x0, y0, w1 + 4, layout.titleRowHeight, juce::Justification::centredLeft, true);
+    g.drawText ("Tovi", x0, y0, titleFirstWordWidth + 4, layout.titleRowHeight, juce::Justification::centredLeft, true);
     g.setColour (Palette::accentCyan);
-    g.drawText ("Drell", x0 + w1, y0, w2 + 4, layout.titleRowHeight, juce::Justification::centredLeft, true);
+    g.drawText ("Drell", x0 + titleFirstWordWidth, y0, titleSecondWordWidth + 4, layout.titleRowHeight, juce::Justification::centredLeft, true);
 
     g.setFont (EditorType::makeFont (EditorType::versionTag));
     g.setColour (Palette::textMuted);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FlatLookAndFeel.h"
+#include "Palette.h"
 #include "processor/ToviDrellAudioProcessor.h"
 
 /** The fixed 500 x 270 window: the Mix knob, the envelope drawing with its
@@ -46,6 +47,10 @@ private:
 
     float smoothedGainReduction = 0.0f;
     float cursorPhase = 1.0f;
+
+    // The title's font and the widths of its two words never change: measured once, not per paint.
+    const juce::Font titleFont = EditorType::makeFont (EditorType::title);
+    const int titleFirstWordWidth, titleSecondWordWidth;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToviDrellAudioProcessorEditor)
 };

@@ -14,8 +14,7 @@ ToviDrellAudioProcessor::ToviDrellAudioProcessor()
                           .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("ToviDrellState"), createParameterLayout()),
-      mixParameter (static_cast<juce::AudioParameterFloat&> (*parameters.getParameter (ID::mix))),
-      mixValue (*parameters.getRawParameterValue (ID::mix))
+      mixParameter (static_cast<juce::AudioParameterFloat&> (*parameters.getParameter (ID::mix)))
 {
 }
 
@@ -92,7 +91,8 @@ void ToviDrellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     const auto numSamples = buffer.getNumSamples();
     const auto processedChannels = juce::jmin (buffer.getNumChannels(), getTotalNumOutputChannels());
 
-    const auto depth = DuckEnvelope::depthForMix (mixValue.load());
+    // The parameter's own atomic value: no search by name, no lock.
+    const auto depth = DuckEnvelope::depthForMix (mixParameter.get());
 
     auto tempo = DuckEnvelope::defaultTempo;
     auto position = -1.0;

@@ -50,7 +50,7 @@ public:
     /** Owns Mix and the state tree that the host saves. */
     juce::AudioProcessorValueTreeState parameters;
 
-    /** Mix, for the message thread: the editor's knob, and whoever sets it as a host would. */
+    /** Mix, looked up once: the audio thread reads it, the editor's knob and the host set it. */
     juce::AudioParameterFloat& mixParameter;
 
 private:
@@ -66,9 +66,5 @@ public:
     std::atomic<float> displayGainReduction { 0.0f };
 
 private:
-    //==============================================================================
-    // Looked up once so that the audio thread never searches by name.
-    std::atomic<float>& mixValue;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToviDrellAudioProcessor)
 };

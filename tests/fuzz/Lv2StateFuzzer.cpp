@@ -11,29 +11,9 @@
 #include "Lv2Fixture.h"
 
 #include <cstring>
-#include <regex>
 
 namespace
 {
-/** The base64 text the plug-in writes: the byte count, a dot, then six bits a character from the lowest. */
-std::string base64Text (const uint8_t* data, size_t size, const std::string& count)
-{
-    static const char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-    std::string text = count + ".";
-
-    for (size_t bit = 0; bit < size * 8; bit += 6)
-    {
-        int value = 0;
-
-        for (int i = 0; i < 6 && bit + (size_t) i < size * 8; ++i)
-            value |= ((data[(bit + (size_t) i) / 8] >> ((bit + (size_t) i) % 8)) & 1) << i;
-
-        text += alphabet[value];
-    }
-
-    return text;
-}
-
 struct Instances
 {
     std::unique_ptr<lv2test::PluginInstance> restored = lv2test::createInstance();
@@ -41,13 +21,6 @@ struct Instances
     std::string goodState = restored != nullptr ? restored->saveState() : std::string();
     LV2_URID mixUrid = lv2test::urids().map (ID::lv2::mix);
 };
-
-/** The plug-in's own part of a saved state. */
-std::string stateString (const std::string& turtle)
-{
-    std::smatch found;
-    return std::regex_search (turtle, found, std::regex (R"re(StateString> "([^"]*)")re")) ? found[1].str() : std::string();
-}
 
 Instances* instances = nullptr;
 } // namespace
@@ -75,13 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (mode == 0)
     {
-        literal = base64Text (data, size, std::to_string (size));
+        literal = lv2test::toStateText (data, size, std::to_string (size));
     }
     else if (mode == 1 && size >= 8)
     {
         int64_t count = 0;
         std::memcpy (&count, data, 8);
-        literal = base64Text (data + 8, size - 8, std::to_string (count));
+        literal = lv2test::toStateText (data + 8, size - 8, std::to_string (count));
     }
     else
     {
@@ -91,8 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 literal += static_cast<char> (data[i]);
     }
 
-    const auto turtle = std::regex_replace (instances->goodState, std::regex (R"re(StateString> "[^"]*")re"),
-                                            "StateString> \"" + literal + "\"");
+    const auto turtle = lv2test::withStateLiteral (instances->goodState, "\"" + literal + "\"");
 
     auto& plugin = *instances->restored;
     // Only the plug-in's part counts: reading the Turtle is the host's business.
@@ -112,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto saved = plugin.saveState();
     auto& other = *instances->reloaded;
     other.restoreState (saved);
-    fuzzsupport::require (stateString (other.saveState()) == stateString (saved), "the saved state did not come back the same");
+    fuzzsupport::require (lv2test::stateText (other.saveState()) == lv2test::stateText (saved), "the saved state did not come back the same");
 
     std::vector<std::vector<float>> audio (2, std::vector<float> (64));
 

@@ -102,7 +102,7 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
 
     audio.stop();
     EXPECT_GT (audio.blocks(), 100);
-    RecordProperty ("XErrors", vst3host::EditorWindow::xErrorCount());
+    RecordProperty ("XErrors", x11host::HostWindow::xErrorCount());
 }
 
 } // namespace hosttest

@@ -63,40 +63,12 @@ void setMix (PluginInstance& instance, double percent)
 double savedMixPercent (PluginInstance& instance)
 {
     // The state carries the processor's own bytes in base64; Mix is a value attribute in them.
-    const auto turtle = instance.saveState();
-    std::smatch found;
+    const auto text = stateText (instance.saveState());
 
-    if (! std::regex_search (turtle, found, std::regex (R"re(StateString>\s+"([^"]+)")re")))
+    if (text.empty())
         return std::nan ("");
 
-    const auto decoded = [] (const std::string& text)
-    {
-        // JUCE's base64 text starts with the byte count and a dot.
-        const auto dot = text.find ('.');
-        std::string bytes;
-        int bits = 0, buffer = 0;
-
-        for (auto c : text.substr (dot == std::string::npos ? 0 : dot + 1))
-        {
-            const auto* alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
-            const auto* position = std::strchr (alphabet, c);
-
-            if (position == nullptr || c == 0)
-                continue;
-
-            buffer |= static_cast<int> (position - alphabet) << bits;
-            bits += 6;
-
-            while (bits >= 8)
-            {
-                bytes += static_cast<char> (buffer & 0xff);
-                buffer >>= 8;
-                bits -= 8;
-            }
-        }
-
-        return bytes;
-    }(found[1].str());
+    const auto decoded = fromStateText (text);
 
     // A Mix without a value restores as the default, as the processor reads it.
     std::smatch param;
@@ -105,6 +77,67 @@ double savedMixPercent (PluginInstance& instance)
         return std::nan ("");
 
     return param[1].matched ? std::strtod (param[2].str().c_str(), nullptr) : 100.0;
+}
+
+namespace
+{
+    // The plug-in's base64 alphabet: six bits a character, from the lowest bit of the bytes.
+    constexpr char stateAlphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+} // namespace
+
+std::string stateText (const std::string& turtle)
+{
+    std::smatch found;
+    return std::regex_search (turtle, found, std::regex (R"re(StateString>\s+"([^"]*)")re")) ? found[1].str() : std::string();
+}
+
+std::string withStateLiteral (const std::string& turtle, const std::string& literal)
+{
+    return std::regex_replace (turtle, std::regex (R"re(StateString>\s+"[^"]*")re"), "StateString> " + literal);
+}
+
+std::string toStateText (const uint8_t* data, size_t size, const std::string& count)
+{
+    std::string text = count + ".";
+
+    for (size_t bit = 0; bit < size * 8; bit += 6)
+    {
+        int value = 0;
+
+        for (size_t i = 0; i < 6 && bit + i < size * 8; ++i)
+            value |= ((data[(bit + i) / 8] >> ((bit + i) % 8)) & 1) << i;
+
+        text += stateAlphabet[value];
+    }
+
+    return text;
+}
+
+std::string fromStateText (const std::string& text)
+{
+    const auto dot = text.find ('.');
+    std::string bytes;
+    int bits = 0, buffer = 0;
+
+    for (auto c : text.substr (dot == std::string::npos ? 0 : dot + 1))
+    {
+        const auto* position = c != 0 ? std::strchr (stateAlphabet, c) : nullptr;
+
+        if (position == nullptr)
+            continue;
+
+        buffer |= static_cast<int> (position - stateAlphabet) << bits;
+        bits += 6;
+
+        while (bits >= 8)
+        {
+            bytes += static_cast<char> (buffer & 0xff);
+            buffer >>= 8;
+            bits -= 8;
+        }
+    }
+
+    return bytes;
 }
 
 std::vector<float> renderGains (PluginInstance& instance, int numSamples, const Session& session)

@@ -28,6 +28,15 @@ std::unique_ptr<PluginInstance> createInstance (double sampleRate = 48000.0, int
 /** Sets Mix as a host automates it: a patch:Set in a run of no frames. */
 void setMix (PluginInstance& instance, double percent);
 
+/** The plug-in's own part of a saved LV2 state (the StateString literal's text; empty if none),
+    and a saved state with that literal replaced by another one, written as Turtle writes it. */
+std::string stateText (const std::string& turtle);
+std::string withStateLiteral (const std::string& turtle, const std::string& literal);
+
+/** The text form in which the plug-in saves its own bytes: their count, a dot, then JUCE's base64. */
+std::string toStateText (const uint8_t* data, size_t size, const std::string& count);
+std::string fromStateText (const std::string& text);
+
 /** Mix as the plug-in saves it, in percent (NaN if the state holds none). */
 double savedMixPercent (PluginInstance& instance);
 

@@ -199,12 +199,14 @@ TEST (Lv2Metadata, Ports)
     EXPECT_TRUE (lilv_port_supports_event (p, atomIn, world().uri ("http://lv2plug.in/ns/ext/time#Position")));
     EXPECT_TRUE (lilv_port_supports_event (p, atomIn, world().uri ("http://lv2plug.in/ns/ext/patch#Message")));
 
-    // The sidechain's group is the sidechain of the main input's.
-    const auto sideGroup = objects (lilv_plugin_get_uri (p), "http://lv2plug.in/ns/ext/port-groups#mainInput");
-    ASSERT_EQ (sideGroup.size(), 1u);
-    auto* sidechainOf = lilv_world_get (world().world, nullptr, world().uri (pg + "sideChainOf"), nullptr);
-    EXPECT_NE (sidechainOf, nullptr);
-    lilv_node_free (sidechainOf);
+    // The sidechain ports' group is the sidechain of the main input's group.
+    const auto mainGroup = objects (lilv_plugin_get_uri (p), "http://lv2plug.in/ns/ext/port-groups#mainInput");
+    ASSERT_EQ (mainGroup.size(), 1u);
+    auto* sidechainGroup = lilv_port_get (p, lilv_plugin_get_port_by_index (p, 2), world().uri (pg + "group"));
+    ASSERT_NE (sidechainGroup, nullptr);
+    EXPECT_EQ (objects (sidechainGroup, "http://lv2plug.in/ns/ext/port-groups#sideChainOf"), mainGroup);
+    EXPECT_TRUE (objects (world().uri (*mainGroup.begin()), "http://lv2plug.in/ns/ext/port-groups#sideChainOf").empty());
+    lilv_node_free (sidechainGroup);
 }
 
 TEST (Lv2Metadata, MixIsAParameterHostsCanShowSetAndAutomate)

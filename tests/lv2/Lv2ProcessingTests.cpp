@@ -77,6 +77,9 @@ TEST (Lv2Processing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
         { "a count-in from half a beat before 0", { { { 0, true, 120.0, -0.5 } } } },
         { "tempo changes and jumps between blocks",
           { { { 0, true, 120.0, 0.0 }, { 10240, true, 90.0, 0.75 }, { 20480, true, 175.0, 7.25 }, { 30720, true, 60.0, 2.0 } } } },
+        // At 87.890625 BPM a quarter note is 2^15 samples, so block 64 starts exactly on 1.0.
+        { "a tempo change with a position less than a host's tick from the running one",
+          { { { 0, true, 87.890625, 0.0 }, { 32768, true, 60.0, 1.0 + 1.0 / 2048.0 } } } },
         { "stop, then start elsewhere", { { { 0, true, 120.0, 0.0 }, { 12288, false, 120.0, 1.0 }, { 24576, true, 140.0, 3.5 } } } },
         { "six-eight, sent as bars of six eighths", { { { 0, true, 100.0, 1.25 } }, 48000.0, 512, false, 8, 6.0 } },
         { "three-four at 44.1 kHz in blocks of 256", { { { 0, true, 133.0, 4.5 } }, 44100.0, 256, false, 4, 3.0 } },

@@ -10,12 +10,6 @@ namespace lv2test
 {
 namespace
 {
-    /** A saved state with its StateString literal (the processor's bytes) replaced. */
-    std::string withStateString (const std::string& turtle, const std::string& literal)
-    {
-        return std::regex_replace (turtle, std::regex (R"re(StateString> "[^"]*")re"), "StateString> " + literal);
-    }
-
     std::unique_ptr<PluginInstance> instanceWithMix (double percent)
     {
         auto instance = createInstance();
@@ -72,6 +66,17 @@ TEST (Lv2State, MixAndTheEnableControlComeBackInANewInstance)
     }
 }
 
+TEST (Lv2State, TheTestsWriteTheStateTextAsThePluginDoes)
+{
+    // The fuzz target builds states with toStateText: it must be the plug-in's own form.
+    auto instance = instanceWithMix (37.5);
+    ASSERT_NE (instance, nullptr);
+    const auto text = stateText (instance->saveState());
+    const auto bytes = fromStateText (text);
+    ASSERT_NE (bytes.find ("<PARAM id=\"mix\" value=\"37.5\"/>"), std::string::npos) << bytes;
+    EXPECT_EQ (toStateText (reinterpret_cast<const uint8_t*> (bytes.data()), bytes.size(), std::to_string (bytes.size())), text);
+}
+
 TEST (Lv2State, ANewInstanceSavesTheDefaultMix)
 {
     auto instance = createInstance();
@@ -84,13 +89,9 @@ TEST (Lv2State, DamagedOrForeignStateLeavesMixAsItWas)
     auto reference = instanceWithMix (62.5);
     ASSERT_NE (reference, nullptr);
     const auto good = reference->saveState();
-    const auto goodLiteral = [&]
-    {
-        std::smatch m;
-        std::regex_search (good, m, std::regex (R"re(StateString> ("[^"]*"))re"));
-        return m[1].str();
-    }();
-    ASSERT_FALSE (goodLiteral.empty()) << good;
+    const auto goodText = stateText (good);
+    ASSERT_FALSE (goodText.empty()) << good;
+    const auto goodLiteral = "\"" + goodText + "\"";
 
     std::string randomBase64 = "\"300.";
     std::mt19937 random (9);
@@ -108,12 +109,12 @@ TEST (Lv2State, DamagedOrForeignStateLeavesMixAsItWas)
     };
 
     const Case cases[] {
-        { "text that is not base64", withStateString (good, "\"not the plug-in's bytes at all\"") },
-        { "base64 of random bytes", withStateString (good, randomBase64) },
-        { "the bytes cut in half", withStateString (good, goodLiteral.substr (0, goodLiteral.size() / 2) + "\"") },
-        { "an empty string", withStateString (good, "\"\"") },
-        { "a negative byte count", withStateString (good, "\"-5." + goodLiteral.substr (goodLiteral.find ('.') + 1)) },
-        { "the value as a number, not a string", withStateString (good, "42") },
+        { "text that is not base64", withStateLiteral (good, "\"not the plug-in's bytes at all\"") },
+        { "base64 of random bytes", withStateLiteral (good, randomBase64) },
+        { "the bytes cut in half", withStateLiteral (good, goodLiteral.substr (0, goodLiteral.size() / 2) + "\"") },
+        { "an empty string", withStateLiteral (good, "\"\"") },
+        { "a negative byte count", withStateLiteral (good, "\"-5." + goodLiteral.substr (goodLiteral.find ('.') + 1)) },
+        { "the value as a number, not a string", withStateLiteral (good, "42") },
         { "another plug-in's property only", std::regex_replace (good, std::regex ("tovidrell:StateString"), "someone-else:StateString") },
         { "no plug-in state at all", "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                                      "<urn:lv2host:state> a pset:Preset ; lv2:appliesTo <urn:quillfen:tovidrell> .\n" },
@@ -139,15 +140,15 @@ TEST (Lv2State, AByteCountBeyondTheTextReadsWhatTheTextHolds)
     auto reference = instanceWithMix (62.5);
     ASSERT_NE (reference, nullptr);
     const auto good = reference->saveState();
-    std::smatch m;
-    ASSERT_TRUE (std::regex_search (good, m, std::regex (R"re(StateString> "[0-9]+\.([^"]*)")re")));
-    const auto payload = m[1].str();
+    const auto text = stateText (good);
+    ASSERT_NE (text.find ('.'), std::string::npos) << good;
+    const auto payload = text.substr (text.find ('.') + 1);
 
     for (const auto* count : { "2000000000", "4294967296", "99999999999999999999999" })
     {
         auto instance = instanceWithMix (37.5);
         ASSERT_NE (instance, nullptr);
-        ASSERT_TRUE (instance->restoreState (withStateString (good, std::string ("\"") + count + "." + payload + "\"")));
+        ASSERT_TRUE (instance->restoreState (withStateLiteral (good, std::string ("\"") + count + "." + payload + "\"")));
         EXPECT_DOUBLE_EQ (savedMixPercent (*instance), 62.5) << count;
     }
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 
 namespace
 {
@@ -105,10 +104,12 @@ TEST (StateAllocation, AnLv2StateWithAHugeByteCountAllocatesOnlyWhatItsTextHolds
     ASSERT_NE (reference, nullptr);
     lv2test::setMix (*reference, 62.5);
     const auto good = reference->saveState();
+    const auto text = lv2test::stateText (good);
+    ASSERT_NE (text.find ('.'), std::string::npos) << good;
 
     for (const auto* count : { "2000000000", "-5", "99999999999999999999999" })
     {
-        const auto damaged = std::regex_replace (good, std::regex (R"re(StateString> "[0-9]+\.)re"), std::string ("StateString> \"") + count + ".");
+        const auto damaged = lv2test::withStateLiteral (good, std::string ("\"") + count + text.substr (text.find ('.')) + "\"");
         ASSERT_NE (damaged, good);
 
         auto instance = lv2test::createInstance();
