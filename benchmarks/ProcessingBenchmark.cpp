@@ -10,7 +10,7 @@
 #include "processor/ToviDrellAudioProcessor.h"
 
 #if TOVIDRELL_WITH_LV2
- #include "Lv2Host.h"
+ #include "BundleWorld.h"
  #include "processor/ParameterIDs.h"
 #endif
 
@@ -97,8 +97,8 @@ struct Lv2Workload
 
     static lv2host::World& world()
     {
-        static lv2host::World loaded (std::string (TOVIDRELL_BUILT_LV2_BUNDLE) + "/..:/usr/lib/lv2");
-        return loaded;
+        static lv2host::BundleWorld loaded (TOVIDRELL_BUILT_LV2_BUNDLE);
+        return loaded.world;
     }
 
     lv2host::UridMap urids;

@@ -1,29 +1,78 @@
-# JUCE 8.0.6 from its official repository, checked against the sources this
-# project was tested with and given the carried framework fixes (patches/juce).
-# scripts/install-deps.sh prepares Debian's source of the same release with the
-# same fixes and points FETCHCONTENT_SOURCE_DIR_JUCE at it, so nothing is
-# downloaded on a machine that ran it.
+# JUCE from its official release archive, checked and given the carried framework
+# fixes (patches/juce). A copy of the archive in TOVIDRELL_JUCE_ARCHIVE (by default
+# ../shared/deps beside the project) is taken instead of downloading it, so a
+# machine with that copy builds with no network. A later 8.x release is a change
+# of the version and the pins below (and a check of the patches).
 
 include(FetchContent)
 
+set(TOVIDRELL_JUCE_VERSION 8.0.12)
+
+# The archive's own SHA-256: the xz archive of the release tag. GitHub serves the
+# same tree as .tar.gz, whose file hash is another one; the content digest below
+# pins both.
+set(TOVIDRELL_JUCE_ARCHIVE_SHA256 96397d342ede82937997b7150e7118f9f73e449b0af8ee0bd6ffcc8b361c20f3)
 # See cmake/JuceSourceDigest.cmake for what the digest covers.
-set(TOVIDRELL_JUCE_DIGEST a38480025fe92a4ea27471a6a5916e176e38db2bd7375c3d352471ad5a03956f)
+set(TOVIDRELL_JUCE_DIGEST 0d53f9f6a87014da40e3cb749d1b6df43b25bf3b3a2fd803839044eec583da47)
+
+set(TOVIDRELL_JUCE_ARCHIVE "${CMAKE_CURRENT_SOURCE_DIR}/../shared/deps/JUCE-${TOVIDRELL_JUCE_VERSION}.tar.xz"
+    CACHE FILEPATH "A local copy of JUCE's release archive, used instead of downloading it when present")
+
+if(EXISTS "${TOVIDRELL_JUCE_ARCHIVE}")
+    message(STATUS "JUCE ${TOVIDRELL_JUCE_VERSION} from ${TOVIDRELL_JUCE_ARCHIVE}")
+    set(juce_source URL "${TOVIDRELL_JUCE_ARCHIVE}" URL_HASH SHA256=${TOVIDRELL_JUCE_ARCHIVE_SHA256})
+else()
+    set(juce_url "https://github.com/juce-framework/JUCE/archive/refs/tags/${TOVIDRELL_JUCE_VERSION}.tar.gz")
+    message(STATUS "JUCE ${TOVIDRELL_JUCE_VERSION} from ${juce_url}")
+    set(juce_source URL "${juce_url}")
+endif()
+
+# Checking that a patch's test still shows its fault means building without it.
+set(TOVIDRELL_JUCE_PATCHES_LEFT_OUT "" CACHE STRING
+    "Carried framework patches to leave out (names from patches/juce/series), to see their tests fail")
+
+# The patch set: which patches, and their content. A change to it configures again.
+file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce/series" juce_patches)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce/series")
+set(juce_patch_listing "")
+foreach(name IN LISTS juce_patches)
+    if(name IN_LIST TOVIDRELL_JUCE_PATCHES_LEFT_OUT)
+        message(WARNING "Leaving out the carried framework patch ${name}")
+        continue()
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce/${name}")
+    file(SHA256 "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce/${name}" h)
+    string(APPEND juce_patch_listing "${h}  ${name}\n")
+endforeach()
+string(SHA256 juce_patch_set "${juce_patch_listing}")
+set(juce_stamp_text "JUCE ${TOVIDRELL_JUCE_VERSION}, patch set ${juce_patch_set}")
+string(REPLACE ";" "," juce_patches_left_out "${TOVIDRELL_JUCE_PATCHES_LEFT_OUT}")
+
+# Patches apply to the pristine release only: another release or patch set unpacks it
+# afresh. The folder keeps its name, so the compiler cache still knows the files that
+# did not change; they are unpacked with new times, so that the build looks at all.
+set(juce_tree "${FETCHCONTENT_BASE_DIR}/juce-src")
+if(EXISTS "${juce_tree}")
+    set(juce_applied "")
+    if(EXISTS "${juce_tree}/.tovidrell-patched")
+        file(READ "${juce_tree}/.tovidrell-patched" juce_applied)
+    endif()
+    if(NOT juce_applied STREQUAL juce_stamp_text)
+        message(STATUS "JUCE release or carried patches changed: unpacking JUCE afresh")
+        file(REMOVE_RECURSE "${juce_tree}" "${FETCHCONTENT_BASE_DIR}/juce-subbuild")
+    endif()
+endif()
 
 FetchContent_Declare(JUCE
-    URL https://github.com/juce-framework/JUCE/archive/refs/tags/8.0.6.tar.gz
-    DOWNLOAD_EXTRACT_TIMESTAMP TRUE
+    ${juce_source}
+    SOURCE_DIR "${juce_tree}"
+    DOWNLOAD_EXTRACT_TIMESTAMP FALSE
     PATCH_COMMAND "${CMAKE_COMMAND}"
         "-DPATCH_DIR=${CMAKE_CURRENT_SOURCE_DIR}/patches/juce"
         "-DEXPECTED_DIGEST=${TOVIDRELL_JUCE_DIGEST}"
+        "-DLEFT_OUT=${juce_patches_left_out}"
+        "-DSTAMP=${juce_stamp_text}"
         -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/PrepareFetchedJuce.cmake")
 FetchContent_MakeAvailable(JUCE)
 
-# Debian's copy strips the bundled zlib, libpng and libjpeg, and its patches
-# make the framework use the system's libraries instead.
-if(EXISTS "${juce_SOURCE_DIR}/debian/control")
-    set(TOVIDRELL_JUCE_USES_SYSTEM_LIBRARIES ON)
-else()
-    set(TOVIDRELL_JUCE_USES_SYSTEM_LIBRARIES OFF)
-endif()
-
-set(TOVIDRELL_VST3_SDK "${juce_SOURCE_DIR}/modules/juce_audio_processors/format_types/VST3_SDK")
+set(TOVIDRELL_VST3_SDK "${juce_SOURCE_DIR}/modules/juce_audio_processors_headless/format_types/VST3_SDK")

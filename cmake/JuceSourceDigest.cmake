@@ -1,14 +1,9 @@
 # One SHA-256 over JUCE's module and build-helper sources: each file's hash and
-# path, sorted. It leaves out what Debian's repack of the same release strips
-# (bundled codecs and image libraries, AU and AAX client code), so the fetched
-# release and Debian's source of it give the same digest before any patch.
+# path, sorted. It does not depend on how the release was packed (xz or gzip,
+# timestamps), so it pins the local archive and the downloaded one alike.
 
 function(tovidrell_juce_source_digest source_dir out_var)
     file(GLOB_RECURSE files RELATIVE "${source_dir}" "${source_dir}/modules/*" "${source_dir}/extras/Build/*")
-    list(FILTER files EXCLUDE REGEX "^modules/juce_audio_formats/codecs/(flac|oggvorbis)/")
-    list(FILTER files EXCLUDE REGEX "^modules/juce_audio_plugin_client/(AU|AAX)/")
-    list(FILTER files EXCLUDE REGEX "^modules/juce_graphics/image_formats/(jpglib|pnglib)/")
-    list(FILTER files EXCLUDE REGEX "^modules/juce_core/zip/zlib/")
     list(FILTER files EXCLUDE REGEX "(^|/)\\.git")
     list(SORT files)
 

@@ -53,9 +53,6 @@ target_compile_definitions(ToviDrell
         JUCE_IGNORE_VST3_MISMATCHED_PARAMETER_ID_WARNING=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
-        # Debian's framework defines a fallback URI (the plug-in's name) before it
-        # reads the generated one; the definition here comes first.
-        JucePlugin_LV2URI="${TOVIDRELL_LV2_URI}"
         $<$<PLATFORM_ID:Windows>:JUCE_USER_DEFINED_RC_FILE="${CMAKE_BINARY_DIR}/resources/ToviDrell.rc">)
 
 target_link_libraries(ToviDrell
@@ -64,13 +61,6 @@ target_link_libraries(ToviDrell
     PUBLIC
         juce::juce_recommended_config_flags
         tovidrell_warnings)
-
-if(TOVIDRELL_JUCE_USES_SYSTEM_LIBRARIES)
-    find_package(ZLIB REQUIRED)
-    find_package(PNG REQUIRED)
-    find_package(JPEG REQUIRED)
-    target_link_libraries(ToviDrell PUBLIC ZLIB::ZLIB PNG::PNG JPEG::JPEG)
-endif()
 
 # Tests, benchmarks and tools link the same compiled code the module ships.
 add_library(ToviDrellShared INTERFACE)

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Configures a build tree with the JUCE source that scripts/install-deps.sh
-# prepared, so that CMake downloads nothing.
+# Configures a build tree with Ninja. CMake takes JUCE from the release archive
+# beside the project when it is there (../shared/deps), else downloads it.
 #   scripts/configure.sh BUILD_DIR [CMAKE_ARGS...]
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$1"; shift
-juce_dir="${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}/juce-8.0.6"
 
-cmake -S "$root" -B "$dir" -G Ninja -DFETCHCONTENT_SOURCE_DIR_JUCE="$juce_dir" "$@" >/dev/null
+cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null

@@ -9,7 +9,7 @@
 #include "WavFile.h"
 
 #if TOVIDRELL_WITH_LV2
- #include "Lv2Host.h"
+ #include "BundleWorld.h"
  #include "processor/ParameterIDs.h"
 #endif
 
@@ -104,20 +104,15 @@ Players lv2Players (const std::string& bundlePath)
 {
     struct Owner
     {
-        explicit Owner (const std::string& lv2Path) : world (lv2Path) {}
-        lv2host::World world;
+        explicit Owner (const std::string& bundle) : bundleWorld (bundle) {}
+        lv2host::BundleWorld bundleWorld;
         lv2host::UridMap urids;
         std::unique_ptr<lv2host::PluginInstance> music, probe;
     };
 
-    auto bundle = bundlePath;
-
-    while (bundle.size() > 1 && bundle.back() == '/')
-        bundle.pop_back();
-
-    auto owner = std::make_shared<Owner> (bundle + "/..:/usr/lib/lv2");
+    auto owner = std::make_shared<Owner> (bundlePath);
     Players players;
-    const auto* plugin = owner->world.findPlugin (ID::lv2::plugin);
+    const auto* plugin = owner->bundleWorld.world.findPlugin (ID::lv2::plugin);
 
     if (plugin == nullptr)
     {
@@ -125,8 +120,8 @@ Players lv2Players (const std::string& bundlePath)
         return players;
     }
 
-    owner->music = std::make_unique<lv2host::PluginInstance> (owner->world, owner->urids, plugin, sampleRate, blockSize);
-    owner->probe = std::make_unique<lv2host::PluginInstance> (owner->world, owner->urids, plugin, sampleRate, blockSize);
+    owner->music = std::make_unique<lv2host::PluginInstance> (owner->bundleWorld.world, owner->urids, plugin, sampleRate, blockSize);
+    owner->probe = std::make_unique<lv2host::PluginInstance> (owner->bundleWorld.world, owner->urids, plugin, sampleRate, blockSize);
 
     if (! owner->music->isValid() || ! owner->probe->isValid())
     {

@@ -10,12 +10,18 @@ here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Ardour finds the plug-in on LV2_PATH and user scripts under its configuration folder.
-mkdir -p "$work/config/ardour7/scripts" "$work/config/ardour8/scripts"
+# Ardour finds the plug-in on LV2_PATH and user scripts under its configuration folder. The
+# path holds the bundle and the LV2 specifications only: an installed copy of the plug-in
+# must not stand in for the one under test.
+mkdir -p "$work/config/ardour7/scripts" "$work/config/ardour8/scripts" "$work/lv2"
+ln -s "$bundle" "$work/lv2/"
+for spec in /usr/lib/lv2/*.lv2; do
+  if grep -qE 'lv2:Specification|owl:Ontology' "$spec/manifest.ttl" 2>/dev/null; then ln -s "$spec" "$work/lv2/"; fi
+done
 cp "$here/ones.lua" "$work/config/ardour7/scripts/"
 cp "$here/ones.lua" "$work/config/ardour8/scripts/"
 export XDG_CONFIG_HOME="$work/config"
-export LV2_PATH="$(dirname "$bundle"):/usr/lib/lv2"
+export LV2_PATH="$work/lv2"
 export TOVIDRELL_ARDOUR_OUT="$work/out"
 mkdir -p "$work/out"
 

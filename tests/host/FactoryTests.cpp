@@ -94,8 +94,8 @@ TEST (Factory, ClassTableInAllThreeForms)
     ASSERT_NE (f2, nullptr);
     ASSERT_NE (f3, nullptr);
 
-    // The framework appends its own compatibility class after the two of the product.
-    ASSERT_EQ (f->countClasses(), 3);
+    // Exactly the component and then the controller: a compatibility class would come first.
+    ASSERT_EQ (f->countClasses(), 2);
 
     struct Expected
     {
@@ -109,10 +109,9 @@ TEST (Factory, ClassTableInAllThreeForms)
     const Expected expected[] {
         { "Audio Module Class", componentBytes, "{56535454-7644-6C74-6F76-696472656C6C}", "ToviDrell", "Fx" },
         { "Component Controller Class", controllerBytes, "{56534554-7644-6C74-6F76-696472656C6C}", "ToviDrell", "Fx" },
-        { "Plugin Compatibility Class", nullptr, nullptr, "ToviDrell", "" },
     };
 
-    for (int32 i = 0; i < 3; ++i)
+    for (int32 i = 0; i < 2; ++i)
     {
         SCOPED_TRACE (i);
         const auto& e = expected[i];
@@ -132,11 +131,8 @@ TEST (Factory, ClassTableInAllThreeForms)
         EXPECT_EQ (std::memcmp (plain.cid, extended.cid, 16), 0);
         EXPECT_EQ (std::memcmp (plain.cid, wide.cid, 16), 0);
 
-        if (e.bytes != nullptr)
-        {
-            EXPECT_EQ (std::memcmp (plain.cid, e.bytes, 16), 0);
-            EXPECT_EQ (vst3host::uidToText (plain.cid), e.text);
-        }
+        EXPECT_EQ (std::memcmp (plain.cid, e.bytes, 16), 0);
+        EXPECT_EQ (vst3host::uidToText (plain.cid), e.text);
 
         EXPECT_STREQ (extended.category, e.category);
         EXPECT_STREQ (extended.name, e.name);
@@ -144,7 +140,7 @@ TEST (Factory, ClassTableInAllThreeForms)
         EXPECT_EQ (extended.classFlags, 0u);
         EXPECT_STREQ (extended.vendor, "Quillfen");
         EXPECT_STREQ (extended.version, "1.0.2");
-        EXPECT_STREQ (extended.sdkVersion, "VST 3.7.12");
+        EXPECT_STREQ (extended.sdkVersion, "VST 3.8.0");
 
         EXPECT_STREQ (wide.category, e.category);
         EXPECT_EQ (vst3host::toUtf8 (wide.name), e.name);
@@ -152,7 +148,7 @@ TEST (Factory, ClassTableInAllThreeForms)
         EXPECT_EQ (wide.classFlags, 0u);
         EXPECT_EQ (vst3host::toUtf8 (wide.vendor), "Quillfen");
         EXPECT_EQ (vst3host::toUtf8 (wide.version), "1.0.2");
-        EXPECT_EQ (vst3host::toUtf8 (wide.sdkVersion), "VST 3.7.12");
+        EXPECT_EQ (vst3host::toUtf8 (wide.sdkVersion), "VST 3.8.0");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Lv2Fixture.h"
 
+#include "BundleWorld.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +20,10 @@ std::string bundlePath()
 
 lv2host::World& world()
 {
-    static lv2host::World loaded ([]
-                                  {
-        const auto bundle = bundlePath();
-        return bundle.substr (0, bundle.find_last_of ('/')) + ":/usr/lib/lv2"; }());
-    return loaded;
+    // Only the bundle and the LV2 specifications: an installed copy of the plug-in, or another
+    // plug-in's bundle, must not stand in for the one under test.
+    static lv2host::BundleWorld loaded (bundlePath());
+    return loaded.world;
 }
 
 lv2host::UridMap& urids()

@@ -1,3 +1,4 @@
+#include "BundleWorld.h"
 #include "Lv2Fixture.h"
 
 #include <gtest/gtest.h>
@@ -41,8 +42,14 @@ namespace
 
 TEST (Lv2Metadata, TheBundlesTurtleIsValidAgainstTheLv2Schemas)
 {
-    // Every file of the bundle, with the schemas of the LV2 specifications on this system.
-    const auto command = "sord_validate /usr/lib/lv2/*/*.ttl '" + bundlePath() + "'/*.ttl 2>&1";
+    // Every file of the bundle, with the schemas of the LV2 specifications on this system and
+    // nothing else: other plug-ins' bundles beside them have faults of their own.
+    std::string command = "sord_validate";
+
+    for (const auto& bundle : lv2host::specificationBundles ("/usr/lib/lv2"))
+        command += " '" + bundle + "'/*.ttl";
+
+    command += " '" + bundlePath() + "'/*.ttl 2>&1";
     auto* pipe = popen (command.c_str(), "r");
     ASSERT_NE (pipe, nullptr);
 

@@ -1,0 +1,92 @@
+// A plug-in that is only loaded, with no editor open and no audio running, must let the host's
+// process sleep: producers keep dozens of them in a session, often on laptops.
+
+#include "HostFixture.h"
+#include "Lv2Fixture.h"
+#include "ThreadActivity.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <thread>
+
+namespace idletest
+{
+namespace
+{
+    using namespace std::chrono_literals;
+
+    constexpr double wakeupLimitPerSecond = 20.0;
+
+    // The framework's threads (its message thread for plug-ins on Linux and its timer thread)
+    // carry no name the kernel keeps: they are the threads beside the test's own.
+    int threads() { return static_cast<int> (ThreadActivity::now().threads.size()); }
+
+    void expectIdle (const char* what)
+    {
+        ASSERT_GT (threads(), 1) << "the framework's threads are not running";
+
+        std::this_thread::sleep_for (6s); // what loading set going settles first
+        std::string breakdown;
+        const auto rate = wakeupsPerSecond (3s, &breakdown);
+        std::cout << what << ": " << rate << " wake-ups a second\n" << breakdown;
+        EXPECT_LE (rate, wakeupLimitPerSecond) << breakdown;
+    }
+
+    template <typename CreateInstance>
+    void expectThreadsEndWithLastInstance (CreateInstance&& create)
+    {
+        const auto before = threads();
+
+        for (int cycle = 0; cycle < 20; ++cycle)
+        {
+            SCOPED_TRACE (cycle);
+            auto first = create();
+            auto second = create();
+            ASSERT_NE (first, nullptr);
+            ASSERT_NE (second, nullptr);
+            const auto running = threads();
+            ASSERT_GT (running, before);
+
+            first.reset();
+            EXPECT_EQ (threads(), running) << "another instance still needs them";
+
+            // Releasing the last one joins the message thread: it must leave its wait at once.
+            second.reset();
+            EXPECT_EQ (threads(), before);
+        }
+    }
+} // namespace
+
+TEST (Vst3Idle, ALoadedInstanceLetsTheHostSleep)
+{
+    auto plugin = hosttest::createInstance();
+    ASSERT_NE (plugin, nullptr);
+    expectIdle ("VST3, loaded");
+}
+
+TEST (Vst3Idle, AnActivatedInstanceWithNoAudioLetsTheHostSleep)
+{
+    auto plugin = hosttest::preparedInstance();
+    ASSERT_NE (plugin, nullptr);
+    expectIdle ("VST3, activated");
+}
+
+TEST (Lv2Idle, AnActivatedInstanceLetsTheHostSleep)
+{
+    auto instance = lv2test::createInstance();
+    ASSERT_NE (instance, nullptr);
+    expectIdle ("LV2, activated");
+}
+
+TEST (Vst3Idle, TheFrameworksThreadsEndWithTheLastInstance)
+{
+    expectThreadsEndWithLastInstance ([] { return hosttest::createInstance(); });
+}
+
+TEST (Lv2Idle, TheFrameworksThreadsEndWithTheLastInstance)
+{
+    expectThreadsEndWithLastInstance ([] { return lv2test::createInstance(); });
+}
+
+} // namespace idletest

@@ -1,0 +1,100 @@
+#include "ThreadActivity.h"
+
+#include <dirent.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace idletest
+{
+namespace
+{
+    std::string firstLine (const std::string& path)
+    {
+        std::ifstream in (path);
+        std::string line;
+        std::getline (in, line);
+        return line;
+    }
+
+    // A thread that blocks and is woken again makes a voluntary switch; being preempted
+    // while it runs is no wake-up, and depends on how busy the machine is.
+    long long wakeups (const std::string& statusPath)
+    {
+        std::ifstream in (statusPath);
+        const std::string field = "voluntary_ctxt_switches:";
+
+        for (std::string line; std::getline (in, line);)
+            if (line.rfind (field, 0) == 0)
+                return std::stoll (line.substr (field.size()));
+
+        return 0;
+    }
+} // namespace
+
+ThreadActivity ThreadActivity::now()
+{
+    ThreadActivity activity;
+
+    if (auto* dir = opendir ("/proc/self/task"))
+    {
+        while (auto* entry = readdir (dir))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+
+            const std::string task = std::string ("/proc/self/task/") + entry->d_name;
+            activity.threads[std::stoi (entry->d_name)] = { firstLine (task + "/comm"), wakeups (task + "/status") };
+        }
+
+        closedir (dir);
+    }
+
+    return activity;
+}
+
+long long ThreadActivity::wakeupsSince (const ThreadActivity& earlier) const
+{
+    long long total = 0;
+
+    for (const auto& [id, thread] : threads)
+    {
+        const auto before = earlier.threads.find (id);
+        total += thread.wakeups - (before != earlier.threads.end() ? before->second.wakeups : 0);
+    }
+
+    return total;
+}
+
+std::string ThreadActivity::describeSince (const ThreadActivity& earlier) const
+{
+    std::ostringstream out;
+
+    for (const auto& [id, thread] : threads)
+    {
+        const auto before = earlier.threads.find (id);
+        const auto count = thread.wakeups - (before != earlier.threads.end() ? before->second.wakeups : 0);
+
+        if (count > 0)
+            out << "  " << thread.name << " (" << id << "): " << count << "\n";
+    }
+
+    return out.str();
+}
+
+double wakeupsPerSecond (std::chrono::milliseconds window, std::string* breakdown)
+{
+    const auto before = ThreadActivity::now();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for (window);
+    const auto after = ThreadActivity::now();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+
+    if (breakdown != nullptr)
+        *breakdown = after.describeSince (before);
+
+    return static_cast<double> (after.wakeupsSince (before)) / elapsed.count();
+}
+
+} // namespace idletest

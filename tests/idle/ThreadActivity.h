@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+
+namespace idletest
+{
+
+/** How often each thread of this process woke from a wait: its voluntary context switches,
+    as the kernel counts them, by thread id. */
+struct ThreadActivity
+{
+    struct Thread
+    {
+        std::string name;
+        long long wakeups = 0;
+    };
+
+    std::map<int, Thread> threads;
+
+    static ThreadActivity now();
+
+    /** The wake-ups since an earlier look, summed over the threads alive now. */
+    long long wakeupsSince (const ThreadActivity& earlier) const;
+
+    /** One line per thread that woke since an earlier look: its name and count. */
+    std::string describeSince (const ThreadActivity& earlier) const;
+};
+
+/** The wake-ups per second of this process's threads while the caller sleeps for the window. */
+double wakeupsPerSecond (std::chrono::milliseconds window, std::string* breakdown = nullptr);
+
+} // namespace idletest
