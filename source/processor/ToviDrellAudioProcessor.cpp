@@ -177,6 +177,66 @@ bool hasDistinctPropertyNames (const juce::ValueTree& tree)
 
     return true;
 }
+
+/** Plain decimal notation, as the framework writes numbers: an optional sign, digits with
+    an optional point, an optional exponent, and nothing else. */
+bool isDecimalNumber (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    auto digits = 0;
+
+    if (*p == '+' || *p == '-')
+        ++p;
+
+    for (; juce::CharacterFunctions::isDigit (*p); ++p)
+        ++digits;
+
+    if (*p == '.')
+        for (++p; juce::CharacterFunctions::isDigit (*p); ++p)
+            ++digits;
+
+    if (digits == 0)
+        return false;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        if (! juce::CharacterFunctions::isDigit (*p))
+            return false;
+
+        while (juce::CharacterFunctions::isDigit (*p))
+            ++p;
+    }
+
+    return p.isEmpty();
+}
+
+/** A stored value that is not a finite number in plain notation is damaged: the framework
+    would hand the host NaN, or a number read from the front of some text, and save it again. */
+bool holdsOnlyFiniteValues (const juce::ValueTree& tree)
+{
+    static const juce::Identifier valueProperty ("value");
+
+    for (const auto& child : tree)
+    {
+        if (const auto* value = child.getPropertyPointer (valueProperty))
+        {
+            const auto text = value->toString().trim();
+
+            if (! isDecimalNumber (text) || ! std::isfinite (text.getDoubleValue()))
+                return false;
+        }
+
+        if (! holdsOnlyFiniteValues (child))
+            return false;
+    }
+
+    return true;
+}
 } // namespace
 
 void ToviDrellAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -188,7 +248,7 @@ void ToviDrellAudioProcessor::setStateInformation (const void* data, int sizeInB
 
     const auto state = juce::ValueTree::fromXml (*xml);
 
-    if (hasDistinctPropertyNames (state))
+    if (hasDistinctPropertyNames (state) && holdsOnlyFiniteValues (state))
         parameters.replaceState (state);
 }
 

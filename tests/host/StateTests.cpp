@@ -1,5 +1,6 @@
 #include "HostFixture.h"
 #include "StateContainer.h"
+#include "StoredValueCases.h"
 
 #include <random>
 
@@ -199,6 +200,38 @@ TEST (State, MalformedProcessorBytesLeaveMixAsItWas)
         plugin->restoreComponentState (c.bytes);
         EXPECT_EQ (storedMixAttribute (*plugin), "62.0");
         EXPECT_NEAR (mixPercent (*plugin), 62.0, 1e-4);
+    }
+}
+
+TEST (State, AStoredMixThatIsNoFiniteNumberLeavesMixAsItWas)
+{
+    for (const auto* stored : storedvalues::refused)
+    {
+        SCOPED_TRACE (std::string ("value=\"") + stored + "\"");
+        auto plugin = instanceWithMix (62.0);
+        ASSERT_NE (plugin, nullptr);
+        plugin->restoreComponentState (makeBlob (stateXml ("ToviDrellState", storedvalues::paramWithValue (stored))));
+
+        EXPECT_EQ (storedMixAttribute (*plugin), "62.0");
+        EXPECT_NEAR (mixPercent (*plugin), 62.0, 1e-4);
+    }
+}
+
+TEST (State, AStoredMixOutsideItsRangeIsHeldToItAndSavedSo)
+{
+    for (const auto& c : storedvalues::held)
+    {
+        SCOPED_TRACE (std::string ("value=\"") + c.stored + "\"");
+        auto plugin = instanceWithMix (62.0);
+        ASSERT_NE (plugin, nullptr);
+        plugin->restoreComponentState (makeBlob (stateXml ("ToviDrellState", storedvalues::paramWithValue (c.stored))));
+        EXPECT_NEAR (mixPercent (*plugin), c.mix, 1e-4);
+
+        // What it saves now brings the same Mix back.
+        auto restored = instanceWithMix (62.0);
+        ASSERT_NE (restored, nullptr);
+        restored->restoreComponentState (plugin->saveComponentState());
+        EXPECT_NEAR (mixPercent (*restored), c.mix, 1e-4);
     }
 }
 

@@ -1,4 +1,6 @@
 #include "Lv2Fixture.h"
+#include "StateContainer.h"
+#include "StoredValueCases.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,13 @@ namespace
         float value = std::nanf ("");
         instance.reportedValue (urids().map (ID::lv2::mix), value);
         return value;
+    }
+
+    /** A saved LV2 state whose processor bytes store Mix as the given text. */
+    std::string stateWithStoredMix (const std::string& saved, const char* stored)
+    {
+        const auto bytes = hosttest::makeBlob (hosttest::stateXml ("ToviDrellState", storedvalues::paramWithValue (stored)));
+        return withStateLiteral (saved, "\"" + toStateText (bytes.data(), bytes.size(), std::to_string (bytes.size())) + "\"");
     }
 } // namespace
 
@@ -131,6 +140,39 @@ TEST (Lv2State, DamagedOrForeignStateLeavesMixAsItWas)
         std::vector<std::vector<float>> audio (2, std::vector<float> (64, 0.5f));
         instance->run (audio, nullptr, 64);
         EXPECT_TRUE (std::isfinite (audio[0][63])) << c.what;
+    }
+}
+
+TEST (Lv2State, AStoredMixThatIsNoFiniteNumberLeavesMixAsItWas)
+{
+    const auto saved = instanceWithMix (62.5)->saveState();
+
+    for (const auto* stored : storedvalues::refused)
+    {
+        SCOPED_TRACE (std::string ("value=\"") + stored + "\"");
+        auto instance = instanceWithMix (37.5);
+        ASSERT_NE (instance, nullptr);
+        instance->restoreState (stateWithStoredMix (saved, stored));
+        EXPECT_DOUBLE_EQ (savedMixPercent (*instance), 37.5);
+    }
+}
+
+TEST (Lv2State, AStoredMixOutsideItsRangeIsHeldToItAndSavedSo)
+{
+    const auto saved = instanceWithMix (62.5)->saveState();
+
+    for (const auto& c : storedvalues::held)
+    {
+        SCOPED_TRACE (std::string ("value=\"") + c.stored + "\"");
+        auto instance = instanceWithMix (37.5);
+        ASSERT_NE (instance, nullptr);
+        instance->restoreState (stateWithStoredMix (saved, c.stored));
+        EXPECT_NEAR (savedMixPercent (*instance), c.mix, 1e-4);
+
+        auto restored = instanceWithMix (37.5);
+        ASSERT_NE (restored, nullptr);
+        restored->restoreState (instance->saveState());
+        EXPECT_NEAR (savedMixPercent (*restored), c.mix, 1e-4);
     }
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+// Values a damaged or hand-edited project can hold where the processor keeps Mix
+// (its PARAM element's value attribute), for the state tests of both formats.
+
+namespace storedvalues
+{
+
+/** Not a finite number in plain notation: the state is damaged, and Mix keeps its value. */
+inline constexpr const char* refused[] {
+    "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "1e999", "-1e999", "", " ", "abc", "12abc", "0x10", "1,5", "--5", "5e", ".", "37.5.1",
+};
+
+/** Finite numbers: accepted, and held to Mix's range. */
+struct Held
+{
+    const char* stored;
+    double mix;
+};
+
+inline constexpr Held held[] {
+    { "-5", 0.0 }, { "150", 100.0 }, { "1e300", 100.0 }, { " 37.5 ", 37.5 }, { "3.75e1", 37.5 }, { "+20", 20.0 }, { "-0", 0.0 },
+};
+
+/** The processor's XML with Mix stored as the given text. */
+inline std::string paramWithValue (const char* stored) { return std::string ("<PARAM id=\"mix\" value=\"") + stored + "\"/>"; }
+
+} // namespace storedvalues
