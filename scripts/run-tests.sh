@@ -99,7 +99,7 @@ begin "sanitizer build"
 CC=clang CXX=clang++ configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
   -DTOVIDRELL_SANITIZE=ON
-cmake --build build-sanitize --target ToviDrell_VST3 ToviDrell_LV2 host_tests unit_tests editor_host_tests thread_stress_tests lv2_tests \
+cmake --build build-sanitize --target ToviDrell_VST3 ToviDrell_LV2 host_tests unit_tests editor_host_tests thread_stress_tests lv2_tests idle_tests \
   state_fuzzer processing_fuzzer lv2_state_fuzzer
 finish "built (clang, ASan + UBSan + fuzzer coverage)"
 
