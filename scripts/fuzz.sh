@@ -26,8 +26,8 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   options=(-max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=4096 -timeout=20
            -artifact_prefix="$findings/")
-  [ "$name" = state ] && options+=(-dict="$root/tests/fuzz/state.dict" -max_len=1024)
-  [ "$name" = lv2_state ] && options+=(-dict="$root/tests/fuzz/state.dict" -max_len=1024)
+  [ "$name" = state ] && options+=(-dict="$root/tests/fuzz/state.dict" -max_len=4096)
+  [ "$name" = lv2_state ] && options+=(-dict="$root/tests/fuzz/state.dict" -max_len=4096)
   [ "$name" = processing ] && options+=(-max_len=2048)
 
   log="$build/fuzz-$name.log"

@@ -116,7 +116,7 @@ begin "thread sanitizer build"
 CC=clang CXX=clang++ configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
   -DTOVIDRELL_TSAN=ON
-cmake --build build-tsan --target ToviDrell_VST3 thread_stress_tests
+cmake --build build-tsan --target ToviDrell_VST3 ToviDrell_LV2 thread_stress_tests
 finish "built (clang, TSan)"
 
 begin "thread stress test"

@@ -4,6 +4,7 @@
 // checks that stop the run with a message a person can read.
 
 #include "BuiltModule.h"
+#include "SmallStack.h"
 #include "processor/ParameterIDs.h"
 
 #include <sanitizer/allocator_interface.h>
@@ -75,6 +76,15 @@ namespace allocationwatch
         }
     }
 } // namespace allocationwatch
+
+/** Runs a restore on a new thread with the stack of a host's worker thread, where hosts often
+    restore projects: a restore that exhausts it ends the run as a finding. */
+template <typename Restore>
+void onHostWorkerStack (Restore&& restore)
+{
+    if (! hosttest::runOnSmallStack (std::forward<Restore> (restore)))
+        std::abort();
+}
 
 inline void require (bool condition, const char* what)
 {

@@ -6,6 +6,8 @@
 // - an allocation by the plug-in larger than a small multiple of the input,
 // - a restored Mix reported outside 0 to 100, or a saved state that does not come back the same through a second instance,
 // - audio afterwards that is not finite.
+// Restores run on a thread with a host worker's 256 KB stack, and every input starts from a
+// new instance's state, so that a finding reproduces from its file alone.
 
 #include "FuzzSupport.h"
 #include "Lv2Fixture.h"
@@ -67,13 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto turtle = lv2test::withStateLiteral (instances->goodState, "\"" + literal + "\"");
 
     auto& plugin = *instances->restored;
+    auto& other = *instances->reloaded;
+    plugin.restoreState (instances->goodState);
+    other.restoreState (instances->goodState);
+    std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));
+    plugin.run (silence, nullptr, 0); // the reset's own report goes before the input's
+
     // Only the plug-in's part counts: reading the Turtle is the host's business.
     if (auto state = plugin.parseState (turtle))
-        fuzzsupport::allocationwatch::requireBounded (turtle.size(), [&]
-                                                      { plugin.applyState (*state); });
+        fuzzsupport::onHostWorkerStack ([&]
+                                        { fuzzsupport::allocationwatch::requireBounded (turtle.size(), [&]
+                                                                                        { plugin.applyState (*state); }); });
 
     // The Mix the restore set reaches the host on the atom output, when it changed.
-    std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));
     plugin.run (silence, nullptr, 0);
     float reported = 0.0f;
 
@@ -82,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     // What the plug-in saves now must come back unchanged through a second instance.
     const auto saved = plugin.saveState();
-    auto& other = *instances->reloaded;
-    other.restoreState (saved);
+    fuzzsupport::onHostWorkerStack ([&]
+                                    { other.restoreState (saved); });
     fuzzsupport::require (lv2test::stateText (other.saveState()) == lv2test::stateText (saved), "the saved state did not come back the same");
 
     std::vector<std::vector<float>> audio (2, std::vector<float> (64));

@@ -1,6 +1,8 @@
 // Arbitrary bytes as a saved project's state, handed to the built module the way a
-// host restores it: the component's setState, then the controller's setComponentState.
-// Beyond the sanitizers' own checks it stops on:
+// host restores it: the component's setState, then the controller's setComponentState,
+// on a thread with a host worker's 256 KB stack. Every input starts from a new instance's
+// state, so that a finding reproduces from its file alone. Beyond the sanitizers' own
+// checks (and stack exhaustion) it stops on:
 // - an allocation larger than a small multiple of the stream,
 // - a restored Mix that does not survive a save and a second restore.
 
@@ -15,6 +17,7 @@ struct Instances
 {
     std::unique_ptr<vst3host::PluginInstance> restored = fuzzsupport::preparedInstance();
     std::unique_ptr<vst3host::PluginInstance> reloaded = fuzzsupport::preparedInstance();
+    std::vector<uint8_t> freshState = restored->saveComponentState();
     Steinberg::Vst::ParamID mix = ID::vst3::mix;
     Steinberg::Vst::ParamID bypass = ID::vst3::bypass;
 };
@@ -33,17 +36,22 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& plugin = *instances->restored;
-    const std::vector<uint8_t> bytes (data, data + size);
+    auto& other = *instances->reloaded;
+    plugin.restoreComponentState (instances->freshState);
+    other.restoreComponentState (instances->freshState);
 
-    fuzzsupport::allocationwatch::requireBounded (size, [&]
-                                                  { plugin.restoreComponentState (bytes); });
+    const std::vector<uint8_t> bytes (data, data + size);
+    fuzzsupport::onHostWorkerStack ([&]
+                                    { fuzzsupport::allocationwatch::requireBounded (size, [&]
+                                                                                    { plugin.restoreComponentState (bytes); }); });
 
     const auto mix = plugin.controller->getParamNormalized (instances->mix);
     fuzzsupport::require (std::isfinite (mix) && mix >= 0.0 && mix <= 1.0, "restored Mix is not a normalised value");
 
     // What the plug-in saves now must bring the same Mix and bypass back.
-    auto& other = *instances->reloaded;
-    other.restoreComponentState (plugin.saveComponentState());
+    const auto saved = plugin.saveComponentState();
+    fuzzsupport::onHostWorkerStack ([&]
+                                    { other.restoreComponentState (saved); });
     fuzzsupport::require (fuzzsupport::identical (other.controller->getParamNormalized (instances->mix), mix), "saved Mix did not restore");
     fuzzsupport::require (fuzzsupport::identical (other.controller->getParamNormalized (instances->bypass),
                                                   plugin.controller->getParamNormalized (instances->bypass)),

@@ -30,3 +30,34 @@ damaged = {
 
 for name, data in damaged.items():
     (here / name).write_bytes(data)
+
+# Deep nesting, just within and beyond what the readers accept (256 levels), for mutation to
+# carry further: processor XML, and child trees in the framework's private trailer.
+def blob(xml):
+    text = xml.encode()
+    return b"VC2!" + struct.pack("<i", len(text) + 1) + text + b"\0"
+
+def nested_xml(levels, closed=True):
+    xml = '<?xml version="1.0" encoding="UTF-8"?> <ToviDrellState><PARAM id="mix" value="37.5"/>'
+    xml += "<a>" * (levels - 1)
+    return xml + ("</a>" * (levels - 1) + "</ToviDrellState>" if closed else "")
+
+def with_trailer(chunk, tree):
+    return chunk + struct.pack("<q", 0) + tree + struct.pack("<q", len(tree)) + b"JUCEPrivateData"
+
+def nested_trailer(levels):
+    tree = b"JUCEPrivateData\0\x01\x01Bypass\0\x01\x01\x03" + (b"\x01\x01" if levels > 1 else b"\0")
+    for level in range(2, levels + 1):
+        tree += b"a\0\0" + (b"\x01\x01" if level < levels else b"\0")
+    return tree
+
+nested = {
+    "xml-nested-256": blob(nested_xml(256)),
+    "xml-nested-300-unclosed": blob(nested_xml(300, closed=False)),
+    "trailer-trees-nested-256": with_trailer(blob(nested_xml(2)), nested_trailer(256)),
+}
+
+for name, data in nested.items():
+    (here / name).write_bytes(data)
+    # The LV2 target's first byte 0 takes the rest as the processor's bytes.
+    (here.parent / "lv2_state" / name).write_bytes(b"\0" + data)
