@@ -68,7 +68,7 @@ configure() { bash scripts/configure.sh "$@"; }
 
 begin "set-up"
 bash scripts/install-deps.sh
-finish "packages and JUCE source ready"
+finish "packages ready"
 
 begin "workflow check"
 "${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}/npm/node_modules/.bin/action-validator" .github/workflows/build.yml

@@ -31,7 +31,7 @@ damaged = {
 for name, data in damaged.items():
     (here / name).write_bytes(data)
 
-# Deep nesting, just within and beyond what the readers accept (256 levels), for mutation to
+# Deep nesting, just within and beyond what the readers accept (64 levels), for mutation to
 # carry further: processor XML, and child trees in the framework's private trailer.
 def blob(xml):
     text = xml.encode()
@@ -52,9 +52,10 @@ def nested_trailer(levels):
     return tree
 
 nested = {
-    "xml-nested-256": blob(nested_xml(256)),
+    "xml-nested-64": blob(nested_xml(64)),
     "xml-nested-300-unclosed": blob(nested_xml(300, closed=False)),
-    "trailer-trees-nested-256": with_trailer(blob(nested_xml(2)), nested_trailer(256)),
+    "trailer-trees-nested-64": with_trailer(blob(nested_xml(2)), nested_trailer(64)),
+    "trailer-trees-nested-300": with_trailer(blob(nested_xml(2)), nested_trailer(300)),
 }
 
 for name, data in nested.items():

@@ -12,7 +12,7 @@ namespace nested
 {
 
 /** The deepest nesting the framework's readers accept, counting the root as level one. */
-inline constexpr int deepestAcceptedLevel = 256;
+inline constexpr int deepestAcceptedLevel = 64;
 
 /** Beyond it: just beyond, a shared preset's worth, and far more. */
 inline constexpr int refusedLevels[] { deepestAcceptedLevel + 1, 3000, 30000, 300000 };
