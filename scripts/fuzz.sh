@@ -2,7 +2,8 @@
 # Runs the fuzz targets of the sanitizer build against the built module:
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 # Targets: state_fuzzer, processing_fuzzer, lv2_state_fuzzer (all by default); 60 seconds each by
-# default. The corpus grows in build-sanitize/fuzz-corpus, seeded from
+# default; FUZZ_RUNS=N ends each run after N executions instead, if that comes first. The
+# corpus grows in build-sanitize/fuzz-corpus, seeded from
 # tests/fuzz/corpus; a finding is written to build-sanitize/fuzz-findings and
 # makes the script fail.
 set -euo pipefail
@@ -26,6 +27,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   options=(-max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=4096 -timeout=20
            -artifact_prefix="$findings/")
+  [ -n "${FUZZ_RUNS:-}" ] && options+=(-runs="$FUZZ_RUNS")
   [ "$name" = state ] && options+=(-dict="$root/tests/fuzz/state.dict" -max_len=4096)
   [ "$name" = lv2_state ] && options+=(-dict="$root/tests/fuzz/state.dict" -max_len=4096)
   [ "$name" = processing ] && options+=(-max_len=2048)

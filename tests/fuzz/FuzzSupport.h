@@ -77,12 +77,13 @@ namespace allocationwatch
     }
 } // namespace allocationwatch
 
-/** Runs a restore on a new thread with the stack of a host's worker thread, where hosts often
+/** Runs a restore on a thread with the stack of a host's worker thread, where hosts often
     restore projects: a restore that exhausts it ends the run as a finding. */
-template <typename Restore>
-void onHostWorkerStack (Restore&& restore)
+inline void onHostWorkerStack (const std::function<void()>& restore)
 {
-    if (! hosttest::runOnSmallStack (std::forward<Restore> (restore)))
+    static hosttest::SmallStackWorker worker;
+
+    if (! worker.run (restore))
         std::abort();
 }
 
