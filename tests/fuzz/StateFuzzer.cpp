@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -52,7 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto saved = plugin.saveComponentState();
     fuzzsupport::onHostWorkerStack ([&]
                                     { other.restoreComponentState (saved); });
-    fuzzsupport::require (fuzzsupport::identical (other.controller->getParamNormalized (instances->mix), mix), "saved Mix did not restore");
+    const auto reloadedMix = other.controller->getParamNormalized (instances->mix);
+
+    if (! fuzzsupport::identical (reloadedMix, mix))
+    {
+        std::string text (saved.begin(), saved.end());
+
+        for (auto& c : text)
+            c = c >= 0x20 && c < 0x7f ? c : '.';
+
+        std::fprintf (stderr, "restored Mix %.17g, saved and restored again %.17g (now %.17g, first now %.17g); saved:\n%s\n",
+                      mix, reloadedMix, other.controller->getParamNormalized (instances->mix),
+                      plugin.controller->getParamNormalized (instances->mix), text.c_str());
+    }
+
+    fuzzsupport::require (fuzzsupport::identical (reloadedMix, mix), "saved Mix did not restore");
     fuzzsupport::require (fuzzsupport::identical (other.controller->getParamNormalized (instances->bypass),
                                                   plugin.controller->getParamNormalized (instances->bypass)),
                           "saved bypass did not restore");
