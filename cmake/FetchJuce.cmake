@@ -35,6 +35,7 @@ set(TOVIDRELL_JUCE_PATCHES_LEFT_OUT "" CACHE STRING
 file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce/series" juce_patches)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce/series")
 set(juce_patch_listing "")
+set(juce_applied_patches "")
 foreach(name IN LISTS juce_patches)
     if(name IN_LIST TOVIDRELL_JUCE_PATCHES_LEFT_OUT)
         message(WARNING "Leaving out the carried framework patch ${name}")
@@ -43,10 +44,12 @@ foreach(name IN LISTS juce_patches)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce/${name}")
     file(SHA256 "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce/${name}" h)
     string(APPEND juce_patch_listing "${h}  ${name}\n")
+    list(APPEND juce_applied_patches "${name}")
 endforeach()
 string(SHA256 juce_patch_set "${juce_patch_listing}")
 set(juce_stamp_text "JUCE ${TOVIDRELL_JUCE_VERSION}, patch set ${juce_patch_set}")
-string(REPLACE ";" "," juce_patches_left_out "${TOVIDRELL_JUCE_PATCHES_LEFT_OUT}")
+# A list would split the command into separate arguments.
+string(REPLACE ";" "," juce_applied_patches "${juce_applied_patches}")
 
 # Patches apply to the pristine release only: another release or patch set unpacks it
 # afresh. The folder keeps its name, so the compiler cache still knows the files that
@@ -70,7 +73,7 @@ FetchContent_Declare(JUCE
     PATCH_COMMAND "${CMAKE_COMMAND}"
         "-DPATCH_DIR=${CMAKE_CURRENT_SOURCE_DIR}/patches/juce"
         "-DEXPECTED_DIGEST=${TOVIDRELL_JUCE_DIGEST}"
-        "-DLEFT_OUT=${juce_patches_left_out}"
+        "-DPATCHES=${juce_applied_patches}"
         "-DSTAMP=${juce_stamp_text}"
         -P "${CMAKE_CURRENT_SOURCE_DIR}/cmake/PrepareFetchedJuce.cmake")
 FetchContent_MakeAvailable(JUCE)

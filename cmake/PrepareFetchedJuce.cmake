@@ -2,14 +2,13 @@
 # the release this project was tested with, then applies the project's carried
 # framework fixes in order, failing on the first one that does not apply.
 #
-#   -DPATCH_DIR=<project>/patches/juce -DEXPECTED_DIGEST=<sha256> -DSTAMP=<text>
-#   [-DLEFT_OUT=<name>,<name>]
+#   -DPATCH_DIR=<project>/patches/juce -DPATCHES=<name>,<name>,... -DEXPECTED_DIGEST=<sha256> -DSTAMP=<text>
 
 cmake_minimum_required(VERSION 3.22)
 include("${CMAKE_CURRENT_LIST_DIR}/JuceSourceDigest.cmake")
 
 set(source_dir "${CMAKE_CURRENT_SOURCE_DIR}")
-string(REPLACE "," ";" LEFT_OUT "${LEFT_OUT}")
+string(REPLACE "," ";" patches "${PATCHES}")
 
 # cmake/FetchJuce.cmake unpacks the release afresh for another patch set, so a tree
 # stamped with this one is done (CMake runs this step again when its command changes).
@@ -28,17 +27,12 @@ if(NOT digest STREQUAL EXPECTED_DIGEST)
 endif()
 
 find_program(GIT_EXECUTABLE git REQUIRED)
-file(STRINGS "${PATCH_DIR}/series" patches)
 
 # The tree usually sits inside the project's own work tree: stop git from finding
 # that repository, so that it patches this directory as plain files.
 get_filename_component(parent_dir "${source_dir}" DIRECTORY)
 
 foreach(name IN LISTS patches)
-    if(name IN_LIST LEFT_OUT)
-        continue()
-    endif()
-
     execute_process(COMMAND "${CMAKE_COMMAND}" -E env "GIT_CEILING_DIRECTORIES=${parent_dir}"
                             "${GIT_EXECUTABLE}" apply -p1 --whitespace=nowarn "${PATCH_DIR}/${name}"
                     WORKING_DIRECTORY "${source_dir}"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 
@@ -11,7 +12,15 @@ namespace lv2host
 {
 namespace fs = std::filesystem;
 
-std::vector<std::string> specificationBundles (const std::string& folder)
+namespace
+{
+    bool mentionsAny (const std::string& text, std::initializer_list<const char*> words)
+    {
+        return std::any_of (words.begin(), words.end(), [&] (const char* w) { return text.find (w) != std::string::npos; });
+    }
+} // namespace
+
+std::vector<std::string> vocabularyBundles (const std::string& folder)
 {
     std::vector<std::string> found;
     std::error_code error;
@@ -23,14 +32,9 @@ std::vector<std::string> specificationBundles (const std::string& folder)
         text << manifest.rdbuf();
         const auto turtle = text.str();
 
-        for (const auto* kind : { "lv2:Specification", "lv2core#Specification>", "owl:Ontology", "owl#Ontology>" })
-        {
-            if (turtle.find (kind) != std::string::npos)
-            {
-                found.push_back (entry.path().string());
-                break;
-            }
-        }
+        if (mentionsAny (turtle, { "minorVersion", "owl:Ontology", "owl#Ontology>" })
+            && ! mentionsAny (turtle, { "lv2:Plugin", "lv2core#Plugin>" }))
+            found.push_back (entry.path().string());
     }
 
     std::sort (found.begin(), found.end());
@@ -62,16 +66,16 @@ PrivateLv2Path::~PrivateLv2Path()
 
 namespace
 {
-    std::vector<std::string> bundleAndSpecifications (const std::string& bundle, const std::string& specificationsFolder)
+    std::vector<std::string> bundleAndVocabularies (const std::string& bundle, const std::string& vocabularyFolder)
     {
-        auto bundles = specificationBundles (specificationsFolder);
+        auto bundles = vocabularyBundles (vocabularyFolder);
         bundles.push_back (bundle);
         return bundles;
     }
 } // namespace
 
-BundleWorld::BundleWorld (const std::string& bundle, const std::string& specificationsFolder)
-    : path (bundleAndSpecifications (bundle, specificationsFolder)),
+BundleWorld::BundleWorld (const std::string& bundle, const std::string& vocabularyFolder)
+    : path (bundleAndVocabularies (bundle, vocabularyFolder)),
       world (path.path())
 {
 }

@@ -8,10 +8,10 @@
 namespace lv2host
 {
 
-/** The bundles in a folder that hold LV2 specifications or the schemas they use (their
-    manifest declares an lv2:Specification or an owl:Ontology), as lv2-dev installs them
-    in /usr/lib/lv2; plug-in bundles beside them are left out. Sorted by path. */
-std::vector<std::string> specificationBundles (const std::string& folder);
+/** The bundles in a folder that define LV2's vocabularies or the schemas they use, as lv2-dev
+    installs them in /usr/lib/lv2: their manifest gives a vocabulary's version or declares an
+    owl:Ontology, and declares no plug-in. Plug-in bundles beside them are left out. Sorted. */
+std::vector<std::string> vocabularyBundles (const std::string& folder);
 
 /** An LV2 search path of one folder that holds only the given bundles (as links), so a
     world loaded from it meets no other plug-in: not a copy of the same plug-in installed
@@ -32,12 +32,12 @@ private:
     std::string folder;
 };
 
-/** A lilv world of one plug-in bundle and the LV2 specifications of a system folder,
+/** A lilv world of one plug-in bundle and the LV2 vocabularies of a system folder,
     and nothing else: what a test, a benchmark or a demo of that bundle needs. */
 class BundleWorld
 {
 public:
-    explicit BundleWorld (const std::string& bundle, const std::string& specificationsFolder = "/usr/lib/lv2");
+    explicit BundleWorld (const std::string& bundle, const std::string& vocabularyFolder = "/usr/lib/lv2");
 
 private:
     PrivateLv2Path path; // first: the world reads plug-in data through it until the world goes

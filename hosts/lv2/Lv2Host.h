@@ -41,7 +41,7 @@ private:
 };
 
 //==============================================================================
-/** The lilv world: the LV2 specifications and the bundles on a search path. */
+/** The lilv world: the LV2 vocabularies and the bundles on a search path. */
 class World
 {
 public:

@@ -11,12 +11,17 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # Ardour finds the plug-in on LV2_PATH and user scripts under its configuration folder. The
-# path holds the bundle and the LV2 specifications only: an installed copy of the plug-in
+# path holds the bundle and the LV2 vocabularies only: an installed copy of the plug-in
 # must not stand in for the one under test.
 mkdir -p "$work/config/ardour7/scripts" "$work/config/ardour8/scripts" "$work/lv2"
 ln -s "$bundle" "$work/lv2/"
-for spec in /usr/lib/lv2/*.lv2; do
-  if grep -qE 'lv2:Specification|owl:Ontology' "$spec/manifest.ttl" 2>/dev/null; then ln -s "$spec" "$work/lv2/"; fi
+# (the rule of lv2host::vocabularyBundles: a vocabulary's version or an ontology, no plug-in)
+for vocabulary in /usr/lib/lv2/*.lv2; do
+  manifest="$vocabulary/manifest.ttl"
+  if grep -qE 'minorVersion|owl:Ontology|owl#Ontology>' "$manifest" 2>/dev/null \
+     && ! grep -qE 'lv2:Plugin|lv2core#Plugin>' "$manifest"; then
+    ln -s "$vocabulary" "$work/lv2/"
+  fi
 done
 cp "$here/ones.lua" "$work/config/ardour7/scripts/"
 cp "$here/ones.lua" "$work/config/ardour8/scripts/"

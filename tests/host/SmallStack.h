@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <mutex>
 
 namespace hosttest
@@ -13,31 +12,6 @@ namespace hosttest
 
 /** The stack of the worker threads on which hosts often restore projects and presets. */
 inline constexpr size_t hostWorkerStackBytes = 256 * 1024;
-
-/** Runs the function on a new thread with a stack of the given size and waits for it;
-    false if no such thread could be started. */
-inline bool runOnSmallStack (std::function<void()> function, size_t stackBytes = hostWorkerStackBytes)
-{
-    pthread_attr_t attributes;
-    pthread_attr_init (&attributes);
-    pthread_attr_setstacksize (&attributes, stackBytes);
-
-    auto owned = std::make_unique<std::function<void()>> (std::move (function));
-    pthread_t thread;
-    const auto started = pthread_create (&thread, &attributes, [] (void* f) -> void*
-                                         {
-                                             (*static_cast<std::function<void()>*> (f))();
-                                             return nullptr;
-                                         },
-                                         owned.get())
-                         == 0;
-
-    if (started)
-        pthread_join (thread, nullptr);
-
-    pthread_attr_destroy (&attributes);
-    return started;
-}
 
 /** One thread with a small stack that runs the functions it is handed, one at a time, and
     returns when each is done: for callers that hand it thousands a second, where starting
@@ -117,5 +91,13 @@ private:
     bool started = false;
     pthread_t thread {};
 };
+
+/** Runs the function on a new thread with a stack of the given size and waits for it;
+    false if no such thread could be started. */
+inline bool runOnSmallStack (const std::function<void()>& function, size_t stackBytes = hostWorkerStackBytes)
+{
+    SmallStackWorker worker (stackBytes);
+    return worker.run (function);
+}
 
 } // namespace hosttest

@@ -59,10 +59,7 @@ long long ThreadActivity::wakeupsSince (const ThreadActivity& earlier) const
     long long total = 0;
 
     for (const auto& [id, thread] : threads)
-    {
-        const auto before = earlier.threads.find (id);
-        total += thread.wakeups - (before != earlier.threads.end() ? before->second.wakeups : 0);
-    }
+        total += earlier.wakeupsOf (id, thread);
 
     return total;
 }
@@ -72,15 +69,16 @@ std::string ThreadActivity::describeSince (const ThreadActivity& earlier) const
     std::ostringstream out;
 
     for (const auto& [id, thread] : threads)
-    {
-        const auto before = earlier.threads.find (id);
-        const auto count = thread.wakeups - (before != earlier.threads.end() ? before->second.wakeups : 0);
-
-        if (count > 0)
+        if (const auto count = earlier.wakeupsOf (id, thread); count > 0)
             out << "  " << thread.name << " (" << id << "): " << count << "\n";
-    }
 
     return out.str();
+}
+
+long long ThreadActivity::wakeupsOf (int id, const Thread& later) const
+{
+    const auto before = threads.find (id);
+    return later.wakeups - (before != threads.end() ? before->second.wakeups : 0);
 }
 
 double wakeupsPerSecond (std::chrono::milliseconds window, std::string* breakdown)

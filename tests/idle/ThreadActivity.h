@@ -26,6 +26,10 @@ struct ThreadActivity
 
     /** One line per thread that woke since an earlier look: its name and count. */
     std::string describeSince (const ThreadActivity& earlier) const;
+
+private:
+    /** How often the thread woke since this look; a thread that came later counts from zero. */
+    long long wakeupsOf (int id, const Thread& later) const;
 };
 
 /** The wake-ups per second of this process's threads while the caller sleeps for the window. */

@@ -20,7 +20,7 @@ std::string bundlePath()
 
 lv2host::World& world()
 {
-    // Only the bundle and the LV2 specifications: an installed copy of the plug-in, or another
+    // Only the bundle and the LV2 vocabularies: an installed copy of the plug-in, or another
     // plug-in's bundle, must not stand in for the one under test.
     static lv2host::BundleWorld loaded (bundlePath());
     return loaded.world;
@@ -112,6 +112,11 @@ std::string toStateText (const uint8_t* data, size_t size, const std::string& co
     }
 
     return text;
+}
+
+std::string withProcessorBytes (const std::string& turtle, const std::vector<uint8_t>& bytes)
+{
+    return withStateLiteral (turtle, "\"" + toStateText (bytes.data(), bytes.size(), std::to_string (bytes.size())) + "\"");
 }
 
 std::string fromStateText (const std::string& text)

@@ -15,7 +15,7 @@ using lv2host::TimePosition;
 /** The bundle under test: TOVIDRELL_LV2_BUNDLE when set (an installed copy), else the one this build made. */
 std::string bundlePath();
 
-/** The lilv world over the bundle's folder and the system's LV2 specifications, loaded once. */
+/** The lilv world over the bundle's folder and the system's LV2 vocabularies, loaded once. */
 lv2host::World& world();
 lv2host::UridMap& urids();
 
@@ -35,6 +35,9 @@ std::string withStateLiteral (const std::string& turtle, const std::string& lite
 
 /** The text form in which the plug-in saves its own bytes: their count, a dot, then JUCE's base64. */
 std::string toStateText (const uint8_t* data, size_t size, const std::string& count);
+
+/** A saved state with the plug-in's part replaced by the given processor bytes, in the plug-in's own form. */
+std::string withProcessorBytes (const std::string& turtle, const std::vector<uint8_t>& bytes);
 std::string fromStateText (const std::string& text);
 
 /** Mix as the plug-in saves it, in percent (NaN if the state holds none). */

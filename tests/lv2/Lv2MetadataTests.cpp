@@ -42,11 +42,11 @@ namespace
 
 TEST (Lv2Metadata, TheBundlesTurtleIsValidAgainstTheLv2Schemas)
 {
-    // Every file of the bundle, with the schemas of the LV2 specifications on this system and
+    // Every file of the bundle, with the schemas of the LV2 vocabularies on this system and
     // nothing else: other plug-ins' bundles beside them have faults of their own.
     std::string command = "sord_validate";
 
-    for (const auto& bundle : lv2host::specificationBundles ("/usr/lib/lv2"))
+    for (const auto& bundle : lv2host::vocabularyBundles ("/usr/lib/lv2"))
         command += " '" + bundle + "'/*.ttl";
 
     command += " '" + bundlePath() + "'/*.ttl 2>&1";

@@ -22,8 +22,7 @@ namespace
 
         setMix (*instance, 62.0);
         const auto saved = instance->saveState();
-        const auto bytes = hosttest::makeBlob (xml);
-        const auto turtle = withStateLiteral (saved, "\"" + toStateText (bytes.data(), bytes.size(), std::to_string (bytes.size())) + "\"");
+        const auto turtle = withProcessorBytes (saved, hosttest::makeBlob (xml));
 
         EXPECT_TRUE (hosttest::runOnSmallStack ([&] { instance->restoreState (turtle); }));
         return savedMixPercent (*instance);

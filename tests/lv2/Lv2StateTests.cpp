@@ -34,8 +34,7 @@ namespace
     /** A saved LV2 state whose processor bytes store Mix as the given text. */
     std::string stateWithStoredMix (const std::string& saved, const char* stored)
     {
-        const auto bytes = hosttest::makeBlob (hosttest::stateXml ("ToviDrellState", storedvalues::paramWithValue (stored)));
-        return withStateLiteral (saved, "\"" + toStateText (bytes.data(), bytes.size(), std::to_string (bytes.size())) + "\"");
+        return withProcessorBytes (saved, hosttest::makeBlob (hosttest::stateXml ("ToviDrellState", storedvalues::paramWithValue (stored))));
     }
 } // namespace
 
