@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // One full paint of the editor at 500 x 270 in the software renderer, against
 // filling the same image with one colour; the ratio comes from interleaved rounds.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Block processing against two baselines: a plain vector multiply of the block,
 // and a minimal loop with the same per-sample arithmetic (envelope shape, linear
 // smoother, multiply) and no framework; and the LV2 plug-in's run against the

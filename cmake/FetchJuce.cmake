@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # JUCE from its official release archive, checked and given the carried framework
 # fixes (patches/juce). A copy of the archive in TOVIDRELL_JUCE_ARCHIVE (by default
 # ../shared/deps beside the project) is taken instead of downloading it, so a

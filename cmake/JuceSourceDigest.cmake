@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # One SHA-256 over JUCE's module and build-helper sources: each file's hash and
 # path, sorted. It does not depend on how the release was packed (xz or gzip,
 # timestamps), so it pins the local archive and the downloaded one alike.

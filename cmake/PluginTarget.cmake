@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The plug-in: its identity settings, its sources, the VST3 bundle and, on
 # Linux, the LV2 bundle.
 
@@ -62,6 +63,17 @@ target_link_libraries(ToviDrell
         juce::juce_recommended_config_flags
         tovidrell_warnings)
 
+# A distribution's package links the system's zlib, libpng and libjpeg, which its security
+# updates reach, instead of compiling the framework's own copies into the plug-in.
+option(TOVIDRELL_SYSTEM_IMAGE_LIBRARIES "Link the system's zlib, libpng and libjpeg instead of the framework's copies" OFF)
+if(TOVIDRELL_SYSTEM_IMAGE_LIBRARIES)
+    find_package(ZLIB REQUIRED)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    target_compile_definitions(ToviDrell PUBLIC JUCE_INCLUDE_ZLIB_CODE=0 JUCE_INCLUDE_PNGLIB_CODE=0 JUCE_INCLUDE_JPEGLIB_CODE=0)
+    target_link_libraries(ToviDrell PRIVATE ZLIB::ZLIB PNG::PNG JPEG::JPEG)
+endif()
+
 # Tests, benchmarks and tools link the same compiled code the module ships.
 add_library(ToviDrellShared INTERFACE)
 target_link_libraries(ToviDrellShared INTERFACE ToviDrell)
@@ -75,4 +87,14 @@ if((TOVIDRELL_SANITIZE OR TOVIDRELL_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "Cl
     if(TARGET ToviDrell_LV2)
         target_link_options(ToviDrell_LV2 PRIVATE "-Wl,-z,undefs")
     endif()
+endif()
+
+# `cmake --install . --component plugin` puts the two bundles where Linux hosts look system-wide
+# (/usr/lib/vst3 and /usr/lib/lv2 under the /usr prefix), as the Debian package does. The
+# component leaves out what the framework's own build would install (its headers and tools).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    install(DIRECTORY "$<TARGET_FILE_DIR:ToviDrell_VST3>/../../" DESTINATION lib/vst3/ToviDrell.vst3
+            USE_SOURCE_PERMISSIONS COMPONENT plugin)
+    install(DIRECTORY "$<TARGET_FILE_DIR:ToviDrell_LV2>/" DESTINATION lib/lv2/ToviDrell.lv2
+            USE_SOURCE_PERMISSIONS COMPONENT plugin)
 endif()

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Run by FetchContent in the unpacked JUCE tree (cmake -P): checks that it is
 # the release this project was tested with, then applies the project's carried
 # framework fixes in order, failing on the first one that does not apply.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # The framework's recommended warnings, for every target the project compiles.
 add_library(tovidrell_warnings INTERFACE)
 target_link_libraries(tovidrell_warnings INTERFACE juce::juce_recommended_warning_flags)

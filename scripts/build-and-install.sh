@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds ToviDrell.vst3 and ToviDrell.lv2, installs them where Linux hosts look
 # for plug-ins (~/.vst3 and ~/.lv2) and shows both working: a short render
 # through each installed plug-in.
@@ -9,9 +10,11 @@ cd "$root"
 # Let clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh build
 
-bash scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release
+# The plug-in and the demo host only; the test command turns the tests back on in the same tree.
+bash scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release \
+  -DTOVIDRELL_BUILD_TESTS=OFF -DTOVIDRELL_BUILD_BENCHMARKS=OFF -DTOVIDRELL_BUILD_TOOLS=ON
 cmake --build build --target ToviDrell_VST3 ToviDrell_LV2 tovidrell-render
 
 bundle="build/ToviDrell_artefacts/Release/VST3/ToviDrell.vst3"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Runs the fuzz targets of the sanitizer build against the built module:
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 # Targets: state_fuzzer, processing_fuzzer, lv2_state_fuzzer (all by default); 60 seconds each by

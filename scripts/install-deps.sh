@@ -1,22 +1,40 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks to build and test ToviDrell:
-# the Debian packages and the workflow validator. JUCE itself comes with the
-# CMake configure step (cmake/FetchJuce.cmake). Idempotent and quiet when all
-# is present.
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# Installs what a fresh Debian 12 machine lacks, for one of three purposes:
+#   bash scripts/install-deps.sh build     build the plug-in and its demo host (the first README command)
+#   bash scripts/install-deps.sh package   build the Debian package (scripts/build-package.sh)
+#   bash scripts/install-deps.sh test      everything the test command needs (the default)
+# Each purpose includes the ones above it. JUCE itself comes with the CMake configure step
+# (cmake/FetchJuce.cmake). Idempotent and quiet when all is present.
 set -euo pipefail
 
 DEPS_DIR="${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}"
+purpose="${1:-test}"
 
-PACKAGES=(
+# The compiler, CMake, the headers the framework compiles against, and lilv for the LV2 demo.
+BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git
-  libasound2-dev libfreetype-dev libfontconfig1-dev
+  libfreetype-dev libfontconfig1-dev
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
   libxrandr-dev libxrender-dev
+  liblilv-dev
+)
+# Debian's packaging tools, and the image libraries the package links instead of the framework's copies.
+PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot libjpeg-dev libpng-dev zlib1g-dev)
+# Test frameworks, sanitizer runtimes, the virtual display, the LV2 test hosts, Ardour, lintian.
+TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils fonts-dejavu-core valgrind python3
   clang libclang-rt-14-dev
-  liblilv-dev libsuil-dev lv2-dev lilv-utils sordi ardour
+  libsuil-dev lv2-dev lilv-utils sordi ardour lintian
 )
+
+case "$purpose" in
+  build) PACKAGES=("${BUILD_PACKAGES[@]}") ;;
+  package) PACKAGES=("${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}") ;;
+  test) PACKAGES=("${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: $0 [build|package|test]" >&2; exit 2 ;;
+esac
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -29,6 +47,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+[ "$purpose" = test ] || exit 0
 
 # The workflow validator from the npm registry, pinned; Node.js from Debian when the machine has none.
 if ! command -v npm >/dev/null; then

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds everything and runs every test, phase by phase:
 #   set-up, workflow check (GitHub Actions file validated), display, release build, release tests,
 #   sanitizer build (clang: AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing
@@ -67,7 +68,7 @@ sanitizer_flags="-O1 -gline-tables-only -DNDEBUG"
 configure() { bash scripts/configure.sh "$@"; }
 
 begin "set-up"
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 finish "packages ready"
 
 begin "workflow check"
@@ -87,13 +88,24 @@ xdpyinfo >/dev/null 2>&1 || { echo "the virtual X display did not come up" >&2; 
 finish "Xvfb on $DISPLAY"
 
 begin "release build"
-configure build -DCMAKE_BUILD_TYPE=Release
+configure build -DCMAKE_BUILD_TYPE=Release \
+  -DTOVIDRELL_BUILD_TESTS=ON -DTOVIDRELL_BUILD_BENCHMARKS=ON -DTOVIDRELL_BUILD_TOOLS=ON
 cmake --build build
 finish "built"
 
 begin "release tests"
 run_ctest build/ctest-release.log --test-dir build
 finish "$(ctest_counts build/ctest-release.log)"
+
+begin "Debian package"
+bash scripts/build-package.sh
+deb="out/tovidrell_$(dpkg-parsechangelog -l debian/changelog -S Version)_amd64.deb"
+bash tests/package/test-package.sh "$deb" build
+finish "built, lintian-clean, installed, loaded, removed"
+
+begin "install and uninstall"
+bash tests/package/test-user-install.sh
+finish "installed to a home folder, demo, uninstalled"
 
 begin "sanitizer build"
 CC=clang CXX=clang++ configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Renders the editor offscreen for a given Mix, beat phase and gain reduction,
 // and writes it as a PNG (and, for the host tests, as raw ARGB words).
 //

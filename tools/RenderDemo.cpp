@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Renders a short test signal through the ToviDrell VST3 module or LV2 plug-in
 // at 120 BPM and 48 kHz, writes the result as a WAV file and prints the gain the
 // plug-in applied at the moments that show the shape of one duck.

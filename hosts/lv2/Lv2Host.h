@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // A small LV2 host on lilv: finds a plug-in by its URI among the bundles on a

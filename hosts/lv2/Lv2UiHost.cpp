@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "Lv2UiHost.h"
 
 #include <lv2/instance-access/instance-access.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Opens an LV2 plug-in's X11 UI the way Linux LV2 hosts do: suil instantiates

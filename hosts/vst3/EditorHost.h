@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Opens a plug-in's editor the way a Linux DAW does: an X11 window as parent,

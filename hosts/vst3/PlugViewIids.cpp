@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Defines the identifiers of the view and run-loop interfaces the editor host uses.
 #include "pluginterfaces/gui/iplugview.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "X11Window.h"
 
 #include <X11/Xutil.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // What a Linux host does with X11 for a plug-in's editor, whatever the format:

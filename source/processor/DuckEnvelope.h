@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 /** The pure pieces of the ducking effect: the envelope's shape over one beat,

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: AGPL-3.0-or-later
 -- Run by ardour-lua (Ardour's headless session tool): a new session at 48 kHz and
 -- 120 BPM with one stereo track, a generator writing 1.0 into it and ToviDrell
 -- after it, exported from 0 to 4 s. Ardour rolls its transport for the export and

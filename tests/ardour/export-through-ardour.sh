@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
 # Exports a rolling Ardour project through the LV2 plug-in and checks the gain it
 # applied on each of the eight beats, as a user would hear it.
 #   export-through-ardour.sh ARDOUR_LUA BUNDLE.lv2

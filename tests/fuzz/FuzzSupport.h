@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // What both fuzz targets need: the built module loaded as a host loads it, and

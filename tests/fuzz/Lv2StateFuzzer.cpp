@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Arbitrary bytes as the plug-in's part of a saved LV2 state, restored through the
 // LV2 host the way LV2 hosts restore a project. The first byte chooses the form:
 // the bytes as the processor's own state, in the base64 text the plug-in writes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Arbitrary bytes read as a host session: a bus arrangement, a sample rate and block
 // size, then blocks with process contexts of any content (NaN, infinities, huge and
 // negative values, any flags), parameter changes at any offset and of any value,

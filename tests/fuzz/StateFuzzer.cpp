@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // Arbitrary bytes as a saved project's state, handed to the built module the way a
 // host restores it: the component's setState, then the controller's setComponentState,
 // on a thread with a host worker's 256 KB stack. Every input starts from a new instance's
@@ -24,6 +25,36 @@ struct Instances
 };
 
 Instances* instances = nullptr;
+
+/** The bytes as text, for a report: anything unprintable as a dot. */
+std::string printable (const std::vector<uint8_t>& bytes)
+{
+    std::string text (bytes.begin(), bytes.end());
+
+    for (auto& c : text)
+        c = c >= 0x20 && c < 0x7f ? c : '.';
+
+    return text;
+}
+
+/** What tells a fault of the saved state from one of timing: what the second instance saves
+    now, and the same state restored once more, into it and into a new instance. */
+void reportMixThatDidNotRestore (double mix, double reloadedMix, const std::vector<uint8_t>& saved)
+{
+    auto& other = *instances->reloaded;
+    std::fprintf (stderr, "restored Mix %.17g, saved and restored again %.17g; saved:\n%s\n",
+                  mix, reloadedMix, printable (saved).c_str());
+    std::fprintf (stderr, "the second instance now saves:\n%s\n", printable (other.saveComponentState()).c_str());
+
+    fuzzsupport::onHostWorkerStack ([&]
+                                    { other.restoreComponentState (saved); });
+    std::fprintf (stderr, "restored into it once more: %.17g\n", other.controller->getParamNormalized (instances->mix));
+
+    auto third = fuzzsupport::preparedInstance();
+    fuzzsupport::onHostWorkerStack ([&]
+                                    { third->restoreComponentState (saved); });
+    std::fprintf (stderr, "restored into a new instance: %.17g\n", third->controller->getParamNormalized (instances->mix));
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -56,16 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto reloadedMix = other.controller->getParamNormalized (instances->mix);
 
     if (! fuzzsupport::identical (reloadedMix, mix))
-    {
-        std::string text (saved.begin(), saved.end());
-
-        for (auto& c : text)
-            c = c >= 0x20 && c < 0x7f ? c : '.';
-
-        std::fprintf (stderr, "restored Mix %.17g, saved and restored again %.17g (now %.17g, first now %.17g); saved:\n%s\n",
-                      mix, reloadedMix, other.controller->getParamNormalized (instances->mix),
-                      plugin.controller->getParamNormalized (instances->mix), text.c_str());
-    }
+        reportMixThatDidNotRestore (mix, reloadedMix, saved);
 
     fuzzsupport::require (fuzzsupport::identical (reloadedMix, mix), "saved Mix did not restore");
     fuzzsupport::require (fuzzsupport::identical (other.controller->getParamNormalized (instances->bypass),

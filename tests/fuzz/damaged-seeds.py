@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
 """Writes the damaged examples of the state corpus from a saved state (corpus/state/mix-37.5)."""
 import pathlib
 import struct

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "HostFixture.h"
 
 // After the test framework: Xlib defines macros such as None.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Saved states nested deeply, as a damaged or hostile project could hold them, for the

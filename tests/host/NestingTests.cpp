@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A damaged or hostile project can nest its saved state deeply. Hosts restore projects and presets
 // on worker threads with small stacks, so every restore here runs on a 256 KB stack: a state
 // nested beyond what the plug-in accepts must be refused there, never end the process.

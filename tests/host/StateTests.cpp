@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "HostFixture.h"
 #include "StateContainer.h"
 #include "StoredValueCases.h"
@@ -170,6 +171,13 @@ TEST (State, MalformedProcessorBytesLeaveMixAsItWas)
         return b;
     };
 
+    // The length field counts the text without its terminator, as the framework writes it.
+    auto asTheFrameworkWritesIt = [] (const std::string& text)
+    {
+        return makeBlob (text, static_cast<int32_t> (text.size()));
+    };
+    const std::string cutReference = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <ToviDrellState><PARAM id=\"mix\" value=\"37.5\"/>&#xa";
+
     struct Case
     {
         const char* what;
@@ -190,6 +198,7 @@ TEST (State, MalformedProcessorBytesLeaveMixAsItWas)
         { "a lead byte followed by the terminator", makeBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <\xc4") },
         { "an attribute given twice", makeBlob (stateXml ("ToviDrellState", "<PARAM id=\"mix\" value=\"37\" value=\"37.6\"/>")) },
         { "a stray continuation byte", makeBlob (stateXml ("ToviDrellState", "<PARAM id=\"mix\" value=\"37.5\"/>\x80")) },
+        { "a character reference cut off by the end of the text", asTheFrameworkWritesIt (cutReference) },
     };
 
     for (const auto& c : cases)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
 // Checks of a plug-in editor in a host's X11 window, whatever the format: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // A plug-in that is only loaded, with no editor open and no audio running, must let the host's
 // process sleep: producers keep dozens of them in a session, often on laptops.
 

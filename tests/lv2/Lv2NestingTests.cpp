@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 // The LV2 plug-in reads the same XML as the VST3 module: deeply nested states, restored on a
 // host worker's 256 KB stack, are refused there and never end the process.
 

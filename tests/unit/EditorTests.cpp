@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
 #include "editor/EditorLayout.h"
 #include "editor/EditorPainting.h"
 #include "editor/FlatLookAndFeel.h"

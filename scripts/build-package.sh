@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# Builds the Debian package with Debian's own tools (debian/, debhelper, the CMake build):
+#   bash scripts/build-package.sh        -> out/tovidrell_<version>_amd64.deb
+# The project is copied to out/package-build first, so the working tree stays clean. The
+# framework comes from the release archive beside the project (or TOVIDRELL_JUCE_ARCHIVE)
+# when it is there, otherwise CMake downloads it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+bash scripts/install-deps.sh package
+
+version=$(dpkg-parsechangelog -l debian/changelog -S Version)
+upstream="${version%-*}"
+stage="$root/out/package-build"
+source_dir="$stage/tovidrell-$upstream"
+
+# What git tracks, plus files not yet added; without git, everything but build output.
+rm -rf "$stage"
+mkdir -p "$source_dir"
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git -C "$root" ls-files -z --cached --others --exclude-standard |
+    (cd "$root" && xargs -0 cp --parents -t "$source_dir" 2>/dev/null || true)
+else
+  tar -C "$root" --exclude='./build*' --exclude='./out' -cf - . | tar -C "$source_dir" -xf -
+fi
+test -f "$source_dir/debian/rules" || { echo "could not copy the project to $source_dir" >&2; exit 1; }
+
+archive="${TOVIDRELL_JUCE_ARCHIVE:-$root/../shared/deps/JUCE-8.0.12.tar.xz}"
+if [ -f "$archive" ]; then
+  export TOVIDRELL_JUCE_ARCHIVE="$(cd "$(dirname "$archive")" && pwd)/$(basename "$archive")"
+else
+  unset TOVIDRELL_JUCE_ARCHIVE
+fi
+
+# Compiler cache hits whichever folder the project was cloned into.
+export CCACHE_BASEDIR="$source_dir" CCACHE_NOHASHDIR=1 CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*"
+
+(cd "$source_dir" && dpkg-buildpackage -b -us -uc --no-sign -j"$(nproc)") > "$stage/build.log" 2>&1 ||
+  { tail -n 60 "$stage/build.log" >&2; echo "the package build failed: see $stage/build.log" >&2; exit 1; }
+
+mkdir -p out
+deb="tovidrell_${version}_amd64.deb"
+cp "$stage/$deb" out/
+echo "Built out/$deb"

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# Tests the Debian package as a user meets it:
+#   bash tests/package/test-package.sh DEB BUILD_DIR
+# lints it, installs it with apt-get (as root, through sudo when not root), installs it again
+# over itself, loads the installed VST3 and LV2 through the project's hosts (the worked
+# example, a saved state restored, the editor opened), checks that the package depends on
+# every library the plug-ins load, removes it and checks that nothing is left. BUILD_DIR is
+# a release build with the tests and tools; DISPLAY must name an X server. The package is
+# removed however the test ends.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+deb="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+build="$(cd "$2" && pwd)"
+package=tovidrell
+vst3=/usr/lib/vst3/ToviDrell.vst3
+lv2=/usr/lib/lv2/ToviDrell.lv2
+work="$build/package-test"
+rm -rf "$work" && mkdir -p "$work"
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+apt() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -y -q "$@"; }
+installed() { dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^ii'; }
+step() { echo "--- $*"; }
+
+step "lintian"
+lintian --fail-on error,warning --display-info --info "$deb" | tee "$work/lintian.log"
+echo "lintian: no errors or warnings"
+
+if dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^.[^n]'; then
+  echo "$package is already installed here; this test installs and removes it, so remove it first" >&2
+  exit 1
+fi
+
+cleanup() { installed && apt purge "$package" >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+
+step "install"
+apt install "$deb" > "$work/install.log"
+installed || { cat "$work/install.log" >&2; echo "$package did not install" >&2; exit 1; }
+dpkg-query -L "$package" | sort > "$work/files"
+test -f "$vst3/Contents/x86_64-linux/ToviDrell.so"
+test -f "$lv2/manifest.ttl"
+
+step "install again, over itself"
+apt install --reinstall "$deb" > "$work/reinstall.log"
+installed
+dpkg-query -L "$package" | sort | diff "$work/files" -
+
+step "the installed VST3 and LV2 in the project's hosts"
+module="$vst3/Contents/x86_64-linux/ToviDrell.so"
+logs="$work/loader"
+mkdir -p "$logs"
+TOVIDRELL_MODULE="$module" LD_DEBUG=files LD_DEBUG_OUTPUT="$logs/vst3" "$build/tests/host_tests" \
+  --gtest_filter='Module.*:Factory.ClassTableInAllThreeForms:Processing.OneBeatAt120BpmFollowsTheDuckShape:State.RoundTripsMixAndBypassIntoANewInstance:State.FreshInstanceRestoresToOneHundred'
+TOVIDRELL_MODULE="$module" LD_DEBUG=files LD_DEBUG_OUTPUT="$logs/vst3-editor" "$build/tests/editor_host_tests"
+TOVIDRELL_LV2_BUNDLE="$lv2" LD_DEBUG=files LD_DEBUG_OUTPUT="$logs/lv2" "$build/tests/lv2_tests" \
+  --gtest_filter='Lv2Metadata.*:Lv2Processing.*:Lv2State.MixAndTheEnableControlComeBackInANewInstance:Lv2Ui.*'
+"$build/tools/tovidrell-render" "$module" "$work/demo.wav"
+"$build/tools/tovidrell-render" --lv2 "$lv2" "$work/demo-lv2.wav"
+
+step "run-time dependencies"
+# The screen-saver switch is the only use of libXss, and the plug-in never turns it.
+python3 "$root/tests/package/check-dependencies.py" "$package" --optional libXss.so.1 "$logs"/*
+
+step "remove"
+apt remove "$package" > "$work/remove.log"
+if dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^.[^n]'; then
+  echo "$package is still known to dpkg after removal: $(dpkg-query -W -f='${db:Status-Abbrev}' "$package")" >&2
+  exit 1
+fi
+left=()
+while read -r path; do
+  # Folders the package shares with others (/usr, /usr/lib, ...) stay while they hold anything else.
+  if [ -d "$path" ] && [ -n "$(ls -A "$path" 2>/dev/null)" ]; then continue; fi
+  [ -e "$path" ] && left+=("$path")
+done < "$work/files"
+for path in "$vst3" "$lv2" /usr/share/doc/$package; do
+  [ -e "$path" ] && left+=("$path")
+done
+if [ ${#left[@]} -gt 0 ]; then
+  printf 'left behind after removal: %s\n' "${left[@]}" >&2
+  exit 1
+fi
+echo "removed; nothing of $(wc -l < "$work/files") paths is left"

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# The README's first command and its undoing, into throw-away folders in place of ~/.vst3 and
+# ~/.lv2: build-and-install.sh installs both bundles and renders the demo through them, and
+# uninstall.sh removes them again.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+cd "$root"
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+export VST3_INSTALL_DIR="$home/.vst3" LV2_INSTALL_DIR="$home/.lv2"
+
+rm -f out/tovidrell-demo.wav out/tovidrell-demo-lv2.wav
+bash scripts/build-and-install.sh | tee "$home/install.log"
+test -f "$VST3_INSTALL_DIR/ToviDrell.vst3/Contents/x86_64-linux/ToviDrell.so"
+test -f "$LV2_INSTALL_DIR/ToviDrell.lv2/manifest.ttl"
+test -s out/tovidrell-demo.wav && test -s out/tovidrell-demo-lv2.wav
+
+bash scripts/uninstall.sh
+for path in "$VST3_INSTALL_DIR" "$LV2_INSTALL_DIR"; do
+  if [ -e "$path" ]; then
+    echo "uninstall.sh left $path behind:" >&2
+    find "$path" >&2
+    exit 1
+  fi
+done
+echo "installed, rendered through both, and removed without a trace"
