@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds everything and runs every test, phase by phase:
-#   set-up, workflow check (GitHub Actions file validated), display, release build, release tests,
+#   set-up, source checks (GitHub Actions file validated, SPDX lines), display, release build, release tests,
+#   Debian package (built, linted, installed, loaded, removed), install and uninstall (the first README command),
 #   sanitizer build (clang: AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing
 #   coverage in one), sanitizer tests, fuzzing (FUZZ_SECONDS per target, 60 by default),
 #   ThreadSanitizer build, thread stress test.
@@ -71,9 +72,10 @@ begin "set-up"
 bash scripts/install-deps.sh test
 finish "packages ready"
 
-begin "workflow check"
+begin "source checks"
 "${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}/npm/node_modules/.bin/action-validator" .github/workflows/build.yml
-finish "the GitHub Actions workflow is valid"
+bash tests/check-spdx.sh
+finish "workflow valid, SPDX lines in place"
 
 begin "display"
 display_number=$(( 90 + RANDOM % 100 ))
