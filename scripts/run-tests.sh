@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds everything and runs every test, phase by phase:
-#   set-up, source checks (GitHub Actions file validated, SPDX lines), display, release build, release tests,
-#   Debian package (built, linted, installed, loaded, removed), install and uninstall (the first README command),
+#   set-up, source checks (GitHub Actions file validated, SPDX lines), display, install and uninstall (the first
+#   README command), release build, release tests, Debian package (built, linted, installed, loaded, removed),
 #   sanitizer build (clang: AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing
 #   coverage in one), sanitizer tests, fuzzing (FUZZ_SECONDS per target, 60 by default),
 #   ThreadSanitizer build, thread stress test.
@@ -89,6 +89,12 @@ done
 xdpyinfo >/dev/null 2>&1 || { echo "the virtual X display did not come up" >&2; exit 1; }
 finish "Xvfb on $DISPLAY"
 
+# The first README command builds the plug-in and its demo host in build/ with the tests off;
+# the release build below turns them on in the same tree, so nothing is compiled twice.
+begin "install and uninstall"
+bash tests/package/test-user-install.sh
+finish "installed to a home folder, demo, uninstalled"
+
 begin "release build"
 configure build -DCMAKE_BUILD_TYPE=Release \
   -DTOVIDRELL_BUILD_TESTS=ON -DTOVIDRELL_BUILD_BENCHMARKS=ON -DTOVIDRELL_BUILD_TOOLS=ON
@@ -104,10 +110,6 @@ bash scripts/build-package.sh
 deb="out/tovidrell_$(dpkg-parsechangelog -l debian/changelog -S Version)_amd64.deb"
 bash tests/package/test-package.sh "$deb" build
 finish "built, lintian-clean, installed, loaded, removed"
-
-begin "install and uninstall"
-bash tests/package/test-user-install.sh
-finish "installed to a home folder, demo, uninstalled"
 
 begin "sanitizer build"
 CC=clang CXX=clang++ configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
