@@ -34,8 +34,13 @@ else
   unset TOVIDRELL_JUCE_ARCHIVE
 fi
 
-# Compiler cache hits whichever folder the project was cloned into.
+# Compiler cache hits whichever folder the project was cloned into. debhelper gives the build a
+# HOME of its own, so the cache is named explicitly.
 export CCACHE_BASEDIR="$source_dir" CCACHE_NOHASHDIR=1 CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*"
+if command -v ccache >/dev/null; then
+  CCACHE_DIR="$(ccache -k cache_dir)"
+  export CCACHE_DIR
+fi
 
 (cd "$source_dir" && dpkg-buildpackage -b -us -uc --no-sign -j"$(nproc)") > "$stage/build.log" 2>&1 ||
   { tail -n 60 "$stage/build.log" >&2; echo "the package build failed: see $stage/build.log" >&2; exit 1; }
