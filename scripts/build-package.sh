@@ -20,8 +20,10 @@ source_dir="$stage/tovidrell-$upstream"
 rm -rf "$stage"
 mkdir -p "$source_dir"
 if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  git -C "$root" ls-files -z --cached --others --exclude-standard |
-    (cd "$root" && xargs -0 cp --parents -t "$source_dir" 2>/dev/null || true)
+  # Files deleted but not yet committed are listed too: they are left out.
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+    xargs -0 cp --parents -t "$source_dir")
 else
   tar -C "$root" --exclude='./build*' --exclude='./out' -cf - . | tar -C "$source_dir" -xf -
 fi

@@ -20,14 +20,17 @@ rm -rf "$work" && mkdir -p "$work"
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 apt() { as_root env DEBIAN_FRONTEND=noninteractive apt-get -y -q "$@"; }
-installed() { dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^ii'; }
+# dpkg's status letters: "ii" installed; anything but "n" second means dpkg still holds something of it.
+status() { dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true; }
+installed() { [[ "$(status)" == ii* ]]; }
+known() { [[ "$(status)" =~ ^.[^n] ]]; }
 step() { echo "--- $*"; }
 
 step "lintian"
 lintian --fail-on error,warning --display-info --info "$deb" | tee "$work/lintian.log"
 echo "lintian: no errors or warnings"
 
-if dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^.[^n]'; then
+if known; then
   echo "$package is already installed here; this test installs and removes it, so remove it first" >&2
   exit 1
 fi
@@ -65,8 +68,8 @@ python3 "$root/tests/package/check-dependencies.py" "$package" --optional libXss
 
 step "remove"
 apt remove "$package" > "$work/remove.log"
-if dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^.[^n]'; then
-  echo "$package is still known to dpkg after removal: $(dpkg-query -W -f='${db:Status-Abbrev}' "$package")" >&2
+if known; then
+  echo "$package is still known to dpkg after removal: $(status)" >&2
   exit 1
 fi
 left=()
