@@ -79,7 +79,9 @@ finish "workflow valid, SPDX lines in place"
 
 begin "display"
 display_number=$(( 90 + RANDOM % 100 ))
-Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# -noreset: by default the server resets whenever its last client leaves, and drops the
+# connections that arrive meanwhile; the tests open and close instances one after another.
+Xvfb ":$display_number" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display_number"
 for _ in $(seq 1 100); do
