@@ -69,6 +69,7 @@ public:
 
     bool isListening() const { return serverThread.joinable(); }
     int number() const { return displayNumber; }
+    /** Clients hung up on when the shim asked, just before their first write. */
     int clientsDropped() const { return dropped; }
 
 private:
@@ -91,9 +92,20 @@ private:
         for (;;)
         {
             pollfd fds[] { { display, POLLIN, 0 }, { control, POLLIN, 0 }, { stopPipe[0], POLLIN, 0 } };
+            const auto ready = poll (fds, 3, clients.empty() ? -1 : unaskedHangUpMs);
 
-            if (poll (fds, 3, -1) < 0 && errno != EINTR)
+            if (ready < 0 && errno != EINTR)
                 break;
+
+            // A client that never wrote through the shim would wait for the server's answer forever.
+            if (ready == 0)
+            {
+                for (const auto client : clients)
+                    close (client);
+
+                clients.clear();
+                continue;
+            }
 
             if (fds[2].revents != 0)
                 break;
@@ -118,6 +130,8 @@ private:
         for (const auto client : clients)
             close (client);
     }
+
+    static constexpr int unaskedHangUpMs = 10000;
 
     int display = -1, control = -1, displayNumber = -1;
     int stopPipe[2] { -1, -1 };
@@ -228,7 +242,7 @@ TEST (DroppedDisplay, AServerThatHangsUpOnNewClientsEndsNoHost)
 
         const auto outcome = renderOnDisplay (server, c.arguments);
 
-        // The plug-in did try the display, and the server did hang up on it.
+        // The plug-in did try the display, and the server hung up on it just before it wrote.
         EXPECT_GT (server.clientsDropped(), 0);
         const auto rendered = WIFEXITED (outcome.status) && WEXITSTATUS (outcome.status) == 0;
         EXPECT_TRUE (rendered) << describe (outcome.status) << "\n" << outcome.output;
