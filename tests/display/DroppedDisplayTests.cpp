@@ -5,23 +5,21 @@
 // rendering, rather than being ended by the SIGPIPE of a write to the closed
 // connection.
 
+#include "BuiltModule.h"
 #include "DroppingDisplayNames.h"
+#include "Lv2Fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstddef>
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -148,39 +146,24 @@ struct Outcome
     std::string output;
 };
 
-/** Runs the render tool with the given arguments on the dropping display, through the connect() shim. */
+/** Runs the render tool with the given arguments on the dropping display, with the shim preloaded. */
 Outcome renderOnDisplay (const DroppingDisplayServer& server, const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> environment;
-
-    for (auto** entry = environ; *entry != nullptr; ++entry)
-    {
-        const std::string variable (*entry);
-
-        if (variable.rfind ("DISPLAY=", 0) != 0 && variable.rfind ("LD_PRELOAD=", 0) != 0)
-            environment.push_back (variable);
-    }
-
-    environment.push_back ("DISPLAY=:" + std::to_string (server.number()));
-    environment.push_back ("TOVIDRELL_DROPPING_DISPLAY=" + std::to_string (server.number()));
-    environment.push_back (std::string ("LD_PRELOAD=") + TOVIDRELL_DROPPING_CONNECT);
-
-    std::vector<std::string> command { TOVIDRELL_RENDER_TOOL };
+    // env(1) sets the tool's display and preload and then becomes the tool, so its status is the tool's.
+    const auto number = std::to_string (server.number());
+    std::vector<std::string> command { "/usr/bin/env",
+                                       "DISPLAY=:" + number,
+                                       std::string (droppingdisplay::numberVariable) + "=" + number,
+                                       std::string ("LD_PRELOAD=") + TOVIDRELL_DROPPING_CONNECT,
+                                       TOVIDRELL_RENDER_TOOL };
     command.insert (command.end(), arguments.begin(), arguments.end());
 
-    const auto asPointers = [] (std::vector<std::string>& strings)
-    {
-        std::vector<char*> pointers;
+    std::vector<char*> argv;
 
-        for (auto& s : strings)
-            pointers.push_back (s.data());
+    for (auto& argument : command)
+        argv.push_back (argument.data());
 
-        pointers.push_back (nullptr);
-        return pointers;
-    };
-
-    auto argv = asPointers (command);
-    auto envp = asPointers (environment);
+    argv.push_back (nullptr);
 
     int pipeFds[2];
     Outcome outcome;
@@ -194,7 +177,7 @@ Outcome renderOnDisplay (const DroppingDisplayServer& server, const std::vector<
     posix_spawn_file_actions_adddup2 (&actions, pipeFds[1], STDERR_FILENO);
 
     pid_t child = -1;
-    const auto spawned = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const auto spawned = posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
     close (pipeFds[1]);
 
@@ -230,8 +213,8 @@ TEST (DroppedDisplay, AServerThatHangsUpOnNewClientsEndsNoHost)
 
     const auto output = testing::TempDir() + "dropped-display.wav";
     const Case cases[] {
-        { "VST3", { TOVIDRELL_BUILT_MODULE, output } },
-        { "LV2", { "--lv2", TOVIDRELL_BUILT_LV2_BUNDLE, output } },
+        { "VST3", { builtModulePath(), output } },
+        { "LV2", { "--lv2", lv2test::bundlePath(), output } },
     };
 
     for (const auto& c : cases)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Preloaded into a host process by the dropped-display test. On a connection to
-// the X display named by TOVIDRELL_DROPPING_DISPLAY (a number), the client's first
+// the X display whose number TOVIDRELL_DROPPING_DISPLAY gives, the client's first
 // write tells the test's server (by connecting to its control socket) to hang up,
 // and waits until it has: the write meets a closed peer every time, as it does
 // when a resetting X server drops a client that is setting up.
@@ -12,11 +12,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cstddef>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 
 #include "DroppingDisplayNames.h"
 
@@ -34,27 +32,27 @@ Function next (const char* name)
 using Connect = int (*) (int, const sockaddr*, socklen_t);
 const auto realConnect = next<Connect> ("connect");
 
+int droppingDisplayNumber()
+{
+    const auto* number = std::getenv (droppingdisplay::numberVariable);
+    return number != nullptr ? std::atoi (number) : -1;
+}
+
 bool isTheDroppingDisplay (const sockaddr* address, socklen_t length)
 {
-    const auto* number = std::getenv ("TOVIDRELL_DROPPING_DISPLAY");
+    const auto number = droppingDisplayNumber();
 
-    if (number == nullptr || address == nullptr || address->sa_family != AF_UNIX)
+    if (number < 0 || address == nullptr)
         return false;
 
-    const auto* unixAddress = reinterpret_cast<const sockaddr_un*> (address);
-    const auto pathLength = static_cast<size_t> (length) - offsetof (sockaddr_un, sun_path);
-    const std::string path (unixAddress->sun_path, std::min (pathLength, sizeof (unixAddress->sun_path)));
-    const std::string file = droppingdisplay::socketName (std::atoi (number));
-
-    // The abstract name that libxcb tries first, or the file it falls back to.
-    return path == std::string (1, '\0') + file || path.c_str() == file;
+    const auto expected = droppingdisplay::abstractAddress (droppingdisplay::socketName (number));
+    return length == expected.second && std::memcmp (address, &expected.first, length) == 0;
 }
 
 void askTheServerToHangUp()
 {
-    const auto* number = std::getenv ("TOVIDRELL_DROPPING_DISPLAY");
     const auto control = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto address = droppingdisplay::abstractAddress (droppingdisplay::controlName (std::atoi (number)));
+    const auto address = droppingdisplay::abstractAddress (droppingdisplay::controlName (droppingDisplayNumber()));
     realConnect (control, reinterpret_cast<const sockaddr*> (&address.first), address.second);
     close (control);
 }

@@ -14,7 +14,10 @@
 
 namespace droppingdisplay
 {
-/** The socket of X display :number, which libxcb looks for first in the abstract namespace. */
+/** The environment variable that names the dropping display's number to the shim. */
+inline constexpr const char* numberVariable = "TOVIDRELL_DROPPING_DISPLAY";
+
+/** The socket of X display :number; libxcb tries it first in the abstract namespace, where the test's server listens. */
 inline std::string socketName (int number) { return "/tmp/.X11-unix/X" + std::to_string (number); }
 
 /** Where the shim asks the server to hang up on the display's clients. */
