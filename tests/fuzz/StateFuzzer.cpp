@@ -5,7 +5,10 @@
 // state, so that a finding reproduces from its file alone. Beyond the sanitizers' own
 // checks (and stack exhaustion) it stops on:
 // - an allocation larger than a small multiple of the stream,
-// - a restored Mix that does not survive a save and a second restore.
+// - a restored Mix that does not survive a save and a restore into a second instance, which
+//   holds another Mix before, so that a saved state the plug-in refuses shows too.
+// What the module itself carries from input to input (its string pool) must not change
+// what a restore does.
 
 #include "FuzzSupport.h"
 
@@ -20,6 +23,11 @@ struct Instances
     std::unique_ptr<vst3host::PluginInstance> restored = fuzzsupport::preparedInstance();
     std::unique_ptr<vst3host::PluginInstance> reloaded = fuzzsupport::preparedInstance();
     std::vector<uint8_t> freshState = restored->saveComponentState();
+    std::vector<uint8_t> halfMixState = [this]
+    {
+        reloaded->controller->setParamNormalized (ID::vst3::mix, 0.5);
+        return reloaded->saveComponentState();
+    }();
     Steinberg::Vst::ParamID mix = ID::vst3::mix;
     Steinberg::Vst::ParamID bypass = ID::vst3::bypass;
 };
@@ -70,7 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& plugin = *instances->restored;
     auto& other = *instances->reloaded;
     plugin.restoreComponentState (instances->freshState);
-    other.restoreComponentState (instances->freshState);
 
     const std::vector<uint8_t> bytes (data, data + size);
     fuzzsupport::onHostWorkerStack ([&]
@@ -81,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     fuzzsupport::require (std::isfinite (mix) && mix >= 0.0 && mix <= 1.0, "restored Mix is not a normalised value");
 
     // What the plug-in saves now must bring the same Mix and bypass back.
+    other.restoreComponentState (fuzzsupport::identical (mix, 1.0) ? instances->halfMixState : instances->freshState);
     const auto saved = plugin.saveComponentState();
     fuzzsupport::onHostWorkerStack ([&]
                                     { other.restoreComponentState (saved); });

@@ -63,3 +63,10 @@ for name, data in nested.items():
     (here / name).write_bytes(data)
     # The LV2 target's first byte 0 takes the rest as the processor's bytes.
     (here.parent / "lv2_state" / name).write_bytes(b"\0" + data)
+
+# A name in the private trailer that is no UTF-8 and reads, character by character, as the
+# name of an element in the processor's XML ("twin\xb5" as "twin5"): what the plug-in then
+# saves must still name the element as it was, or it refuses its own state.
+twin_xml = '<?xml version="1.0" encoding="UTF-8"?> <ToviDrellState><PARAM id="mix" value="37.5"/><twin5/></ToviDrellState>'
+twin_tree = b"JUCEPrivateData\0\x01\x01Bypass\0\x01\x01\x03\x01\x01" + b"twin\xb5\0\0\0"
+(here / "trailer-name-reads-as-an-element-name").write_bytes(with_trailer(blob(twin_xml), twin_tree))

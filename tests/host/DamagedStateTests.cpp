@@ -92,4 +92,64 @@ TEST (DamagedState, APrivateTreeWithImpossibleCountsStillRestoresMix)
     }
 }
 
+TEST (DamagedState, ANameThatIsNoUtf8InTheTrailerChangesNoNameTheProcessorSaves)
+{
+    // Read character by character, the damaged name "same\xb5" is "same5". It must never stand
+    // in for that name in the processor's state, in the same restore or in a later one in
+    // any instance: the plug-in would save text that is no UTF-8, and refuse its own state
+    // when the project is opened again.
+    struct Case
+    {
+        const char* what;
+        std::string name;
+        bool inTheSameState;
+    };
+
+    const Case cases[] {
+        { "in the same state", "same5", true },
+        { "in a state restored before, by another instance", "before5", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto damagedName = c.name;
+        damagedName.back() = '\xb5';
+        auto tree = privateTree ({ 1, 1 }, { 1, 1 });
+        tree.insert (tree.end(), damagedName.begin(), damagedName.end());
+        tree.insert (tree.end(), { 0, 0, 0 }); // its end, no properties, no children
+
+        const auto xml = makeBlob (stateXml ("ToviDrellState", "<PARAM id=\"mix\" value=\"37.5\"/><" + c.name + "/>"));
+        auto plugin = preparedInstance();
+        ASSERT_NE (plugin, nullptr);
+        setMix (*plugin, 62.0);
+
+        if (c.inTheSameState)
+        {
+            plugin->restoreComponentState (withTrailer (xml, tree));
+        }
+        else
+        {
+            auto other = preparedInstance();
+            ASSERT_NE (other, nullptr);
+            other->restoreComponentState (withTrailer (makeBlob (stateXml ("ToviDrellState", "")), tree));
+            other.reset();
+            plugin->restoreComponentState (xml);
+        }
+
+        ASSERT_NEAR (mixPercent (*plugin), 37.5, 1e-4);
+        const auto saved = plugin->saveComponentState();
+        const auto stored = parseStoredState (saved);
+        ASSERT_TRUE (stored.has_value());
+        const std::string text (stored->chunk.begin(), stored->chunk.end());
+        EXPECT_NE (text.find ("<" + c.name + "/>"), std::string::npos);
+
+        auto reopened = preparedInstance();
+        ASSERT_NE (reopened, nullptr);
+        setMix (*reopened, 62.0);
+        reopened->restoreComponentState (saved);
+        EXPECT_NEAR (mixPercent (*reopened), 37.5, 1e-4);
+    }
+}
+
 } // namespace hosttest

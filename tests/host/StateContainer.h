@@ -87,18 +87,24 @@ inline std::optional<StoredState> parseStoredState (const std::vector<uint8_t>& 
     return s;
 }
 
-/** The processor's bytes with the framework's trailer replaced: a zero, the private tree,
+/** The processor's bytes followed by the framework's trailer: a zero, the private tree,
     its length and the marker. */
-inline std::vector<uint8_t> withPrivateTree (const std::vector<uint8_t>& chunk, const std::vector<uint8_t>& tree)
+inline std::vector<uint8_t> withTrailer (std::vector<uint8_t> bytes, const std::vector<uint8_t>& tree)
 {
-    const auto oldTreeSize = littleEndian64 (chunk.data() + chunk.size() - trailerLengthFromEnd);
-    std::vector<uint8_t> bytes (chunk.begin(), chunk.end() - static_cast<long> (trailerLengthFromEnd + oldTreeSize));
+    bytes.resize (bytes.size() + 8);
     bytes.insert (bytes.end(), tree.begin(), tree.end());
     bytes.resize (bytes.size() + 8);
     putLittleEndian64 (bytes, bytes.size() - 8, tree.size());
     const std::string marker ("JUCEPrivateData");
     bytes.insert (bytes.end(), marker.begin(), marker.end());
     return bytes;
+}
+
+/** The processor's bytes with the framework's trailer replaced. */
+inline std::vector<uint8_t> withPrivateTree (const std::vector<uint8_t>& chunk, const std::vector<uint8_t>& tree)
+{
+    const auto oldTreeSize = littleEndian64 (chunk.data() + chunk.size() - trailerLengthFromEnd);
+    return withTrailer ({ chunk.begin(), chunk.end() - static_cast<long> (trailerLengthFromEnd + oldTreeSize + 8) }, tree);
 }
 
 /** The framework's private tree: its name, one property "Bypass" = false, then the

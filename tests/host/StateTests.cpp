@@ -150,6 +150,32 @@ TEST (State, AcceptedVariantsOfTheProcessorBlob)
     }
 }
 
+TEST (State, AStateThatLeavesMixOutRestoresTheDefaultWhateverTheInstanceHeld)
+{
+    // What a state leaves out takes its default, so that a project restores the same
+    // whatever the instance held before.
+    const std::pair<const char*, const char*> cases[] {
+        { "no parameters at all", "" },
+        { "another parameter only", "<PARAM id=\"depth\" value=\"37.5\"/>" },
+        { "an element without an identifier", "<PARAM value=\"37.5\"/>" },
+        { "Mix one level too deep", "<GROUP><PARAM id=\"mix\" value=\"37.5\"/></GROUP>" },
+    };
+
+    for (const auto& [what, children] : cases)
+    {
+        SCOPED_TRACE (what);
+        auto plugin = instanceWithMix (62.0);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_EQ (plugin->restoreComponentState (makeBlob (stateXml ("ToviDrellState", children))), kResultTrue);
+        EXPECT_NEAR (mixPercent (*plugin), 100.0, 1e-4);
+
+        auto reopened = instanceWithMix (62.0);
+        ASSERT_NE (reopened, nullptr);
+        reopened->restoreComponentState (plugin->saveComponentState());
+        EXPECT_NEAR (mixPercent (*reopened), 100.0, 1e-4);
+    }
+}
+
 TEST (State, MalformedProcessorBytesLeaveMixAsItWas)
 {
     const auto good = makeBlob (stateXml ("ToviDrellState", "<PARAM id=\"mix\" value=\"37.5\"/>"));
