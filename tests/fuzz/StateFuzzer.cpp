@@ -34,13 +34,25 @@ struct Instances
 
 Instances* instances = nullptr;
 
-/** The bytes as text, for a report: anything unprintable as a dot. */
+/** The bytes as text, for a report: anything unprintable as an escape, so that a byte
+    that is no UTF-8 inside a name shows. */
 std::string printable (const std::vector<uint8_t>& bytes)
 {
-    std::string text (bytes.begin(), bytes.end());
+    std::string text;
 
-    for (auto& c : text)
-        c = c >= 0x20 && c < 0x7f ? c : '.';
+    for (auto b : bytes)
+    {
+        if (b >= 0x20 && b < 0x7f && b != '\\')
+        {
+            text += static_cast<char> (b);
+        }
+        else
+        {
+            char escape[5];
+            std::snprintf (escape, sizeof (escape), "\\x%02x", b);
+            text += escape;
+        }
+    }
 
     return text;
 }
