@@ -180,7 +180,9 @@ bool hasDistinctPropertyNames (const juce::ValueTree& tree)
 }
 
 /** Plain decimal notation, as the framework writes numbers: an optional sign, digits with
-    an optional point, an optional exponent, and nothing else. */
+    an optional point, an optional exponent of at most three digits after its leading zeros,
+    and nothing else. A longer exponent holds no usable value, and the framework's reader
+    overflows its count of it (undefined behaviour; 1e4294967297 would read as 10). */
 bool isDecimalNumber (const juce::String& text)
 {
     auto p = text.getCharPointer();
@@ -209,8 +211,16 @@ bool isDecimalNumber (const juce::String& text)
         if (! juce::CharacterFunctions::isDigit (*p))
             return false;
 
-        while (juce::CharacterFunctions::isDigit (*p))
+        while (*p == '0')
             ++p;
+
+        auto exponentDigits = 0;
+
+        for (; juce::CharacterFunctions::isDigit (*p); ++p)
+            ++exponentDigits;
+
+        if (exponentDigits > 3)
+            return false;
     }
 
     return p.isEmpty();

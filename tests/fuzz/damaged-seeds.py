@@ -70,3 +70,9 @@ for name, data in nested.items():
 twin_xml = '<?xml version="1.0" encoding="UTF-8"?> <ToviDrellState><PARAM id="mix" value="37.5"/><twin5/></ToviDrellState>'
 twin_tree = b"JUCEPrivateData\0\x01\x01Bypass\0\x01\x01\x03\x01\x01" + b"twin\xb5\0\0\0"
 (here / "trailer-name-reads-as-an-element-name").write_bytes(with_trailer(blob(twin_xml), twin_tree))
+
+# An exponent longer than the framework's reader can count: it overflowed there (undefined
+# behaviour; 1e4294967297 read as 10). Found by the LV2 state target.
+long_exponent = blob('<?xml version="1.0" encoding="UTF-8"?> <ToviDrellState><PARAM id="mix" value="1e4294967297"/></ToviDrellState>')
+(here / "exponent-longer-than-the-reader-counts").write_bytes(long_exponent)
+(here.parent / "lv2_state" / "exponent-longer-than-the-reader-counts").write_bytes(b"\0" + long_exponent)

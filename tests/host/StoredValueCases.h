@@ -9,9 +9,12 @@
 namespace storedvalues
 {
 
-/** Not a finite number in plain notation: the state is damaged, and Mix keeps its value. */
+/** Not a finite number in plain notation: the state is damaged, and Mix keeps its value.
+    Exponents of more than three digits hold no usable value, and overflow the framework's
+    count of them: 4294967297 would read as 1. */
 inline constexpr const char* refused[] {
     "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "1e999", "-1e999", "", " ", "abc", "12abc", "0x10", "1,5", "--5", "5e", ".", "37.5.1",
+    "1e4294967297", "-1e4294967297", "1e-4294967297", ".7e22222222222222222222",
 };
 
 /** Finite numbers: accepted, and held to Mix's range. */
@@ -23,6 +26,7 @@ struct Held
 
 inline constexpr Held held[] {
     { "-5", 0.0 }, { "150", 100.0 }, { "1e300", 100.0 }, { " 37.5 ", 37.5 }, { "3.75e1", 37.5 }, { "+20", 20.0 }, { "-0", 0.0 },
+    { "3.75e000000000001", 37.5 },
 };
 
 /** The processor's XML with Mix stored as the given text. */
