@@ -23,6 +23,16 @@ namespace
     // carry no name the kernel keeps: they are the threads beside the test's own.
     int threads() { return static_cast<int> (ThreadActivity::now().threads.size()); }
 
+    // A thread on its way out can still be listed for a moment after the framework has
+    // stopped it (seen for a millisecond on a loaded machine); a thread left running stays.
+    int threadsOnceSettledAt (int expected)
+    {
+        for (int tries = 0; tries < 1000 && threads() != expected; ++tries)
+            std::this_thread::sleep_for (1ms);
+
+        return threads();
+    }
+
     void expectIdle (const char* what)
     {
         ASSERT_GT (threads(), 1) << "the framework's threads are not running";
@@ -54,7 +64,7 @@ namespace
 
             // Releasing the last one joins the message thread: it must leave its wait at once.
             second.reset();
-            EXPECT_EQ (threads(), before);
+            EXPECT_EQ (threadsOnceSettledAt (before), before);
         }
     }
 } // namespace
