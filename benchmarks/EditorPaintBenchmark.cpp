@@ -5,6 +5,7 @@
 #include "editor/ToviDrellAudioProcessorEditor.h"
 
 #include "InterleavedRatio.h"
+#include "EditorAccess.h"
 #include "OffscreenRender.h"
 
 namespace
@@ -31,7 +32,7 @@ struct PaintWorkload
     void operator()()
     {
         // A moving cursor and a busy meter, as while the transport plays.
-        editor.setDisplayedValues (0.6f, phase);
+        EditorAccess::show (editor, 0.6f, phase);
         phase = phase < 0.99f ? phase + 0.011f : 0.0f;
         inprocess::paintOffscreen (editor, image);
         benchmark::ClobberMemory();

@@ -12,7 +12,6 @@
 
 #if TOVIDRELL_WITH_LV2
  #include "BundleWorld.h"
- #include "processor/ParameterIDs.h"
 #endif
 
 #include <cmath>
@@ -104,7 +103,7 @@ struct Lv2Workload
 
     lv2host::UridMap urids;
     std::unique_ptr<lv2host::PluginInstance> instance =
-        std::make_unique<lv2host::PluginInstance> (world(), urids, world().findPlugin (ID::lv2::plugin), sampleRate, frames);
+        std::make_unique<lv2host::PluginInstance> (world(), urids, world().findPlugin (TOVIDRELL_LV2_URI), sampleRate, frames);
     std::vector<std::vector<float>> audio = std::vector<std::vector<float>> (2, std::vector<float> (frames));
 };
 #endif

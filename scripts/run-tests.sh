@@ -116,7 +116,7 @@ finish "built, lintian-clean, installed, loaded, removed"
 begin "sanitizer build"
 CC=clang CXX=clang++ configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
-  -DTOVIDRELL_SANITIZE=ON
+  -DTOVIDRELL_BUILD_TESTS=ON -DTOVIDRELL_SANITIZE=ON
 cmake --build build-sanitize --target ToviDrell_VST3 ToviDrell_LV2 host_tests unit_tests editor_host_tests thread_stress_tests lv2_tests idle_tests \
   state_fuzzer processing_fuzzer lv2_state_fuzzer
 finish "built (clang, ASan + UBSan + fuzzer coverage)"
@@ -133,7 +133,7 @@ finish "$(grep -c 'no finding' build-sanitize/fuzz-summary.log) targets without 
 begin "thread sanitizer build"
 CC=clang CXX=clang++ configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
-  -DTOVIDRELL_TSAN=ON
+  -DTOVIDRELL_BUILD_TESTS=ON -DTOVIDRELL_TSAN=ON
 cmake --build build-tsan --target ToviDrell_VST3 ToviDrell_LV2 thread_stress_tests
 finish "built (clang, TSan)"
 

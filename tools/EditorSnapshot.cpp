@@ -2,9 +2,9 @@
 // Renders the editor offscreen for a given Mix, beat phase and gain reduction,
 // and writes it as a PNG (and, for the host tests, as raw ARGB words).
 //
-//   tovidrell-snapshot --mix 75 --phase 0.3 --gr 0.6 --png docs/editor.png [--raw file]
+//   tovidrell-snapshot --mix 75 --phase 0.3 --gr 0.6 [--scale 2] --png docs/editor.png [--raw file]
 
-#include "editor/ToviDrellAudioProcessorEditor.h"
+#include "EditorAccess.h"
 
 #include "OffscreenRender.h"
 
@@ -24,12 +24,13 @@ int main (int argc, char** argv)
     const auto mix = option ("--mix", "100").getFloatValue();
     const auto phase = option ("--phase", "1").getFloatValue();
     const auto gainReduction = option ("--gr", "0").getFloatValue();
+    const auto scale = option ("--scale", "1").getFloatValue();
     const auto pngPath = option ("--png", "");
     const auto rawPath = option ("--raw", "");
 
-    if (pngPath.isEmpty() && rawPath.isEmpty())
+    if ((pngPath.isEmpty() && rawPath.isEmpty()) || ! (scale >= 0.5f && scale <= 4.0f))
     {
-        std::fprintf (stderr, "usage: tovidrell-snapshot [--mix 0..100] [--phase 0..1] [--gr 0..1] --png FILE [--raw FILE]\n");
+        std::fprintf (stderr, "usage: tovidrell-snapshot [--mix 0..100] [--phase 0..1] [--gr 0..1] [--scale 0.5..4] --png FILE [--raw FILE]\n");
         return 2;
     }
 
@@ -39,8 +40,8 @@ int main (int argc, char** argv)
     juce::Image image;
     {
         ToviDrellAudioProcessorEditor editor (processor);
-        editor.setDisplayedValues (gainReduction, phase);
-        image = inprocess::renderOffscreen (editor);
+        EditorAccess::show (editor, gainReduction, phase);
+        image = inprocess::renderOffscreen (editor, scale);
     }
 
     if (pngPath.isNotEmpty())

@@ -11,7 +11,6 @@
 
 #if TOVIDRELL_WITH_LV2
  #include "BundleWorld.h"
- #include "processor/ParameterIDs.h"
 #endif
 
 #include <functional>
@@ -113,11 +112,11 @@ Players lv2Players (const std::string& bundlePath)
 
     auto owner = std::make_shared<Owner> (bundlePath);
     Players players;
-    const auto* plugin = owner->bundleWorld.world.findPlugin (ID::lv2::plugin);
+    const auto* plugin = owner->bundleWorld.world.findPlugin (TOVIDRELL_LV2_URI);
 
     if (plugin == nullptr)
     {
-        players.error = std::string ("No LV2 plug-in ") + ID::lv2::plugin + " in " + bundlePath;
+        players.error = std::string ("No LV2 plug-in ") + TOVIDRELL_LV2_URI + " in " + bundlePath;
         return players;
     }
 

@@ -265,7 +265,7 @@ void PluginInstance::run (std::vector<std::vector<float>>& mainChannels,
         lv2_atom_forge_key (&ids->forge, ids->timeSpeed);
         lv2_atom_forge_float (&ids->forge, static_cast<float> (position->speed));
 
-        if (position->sendsRunningBeat)
+        if (position->fields == TimePosition::Fields::runningBeat)
         {
             lv2_atom_forge_key (&ids->forge, ids->timeBeat);
             lv2_atom_forge_double (&ids->forge, position->beat);
@@ -276,6 +276,12 @@ void PluginInstance::run (std::vector<std::vector<float>>& mainChannels,
             lv2_atom_forge_long (&ids->forge, position->bar);
             lv2_atom_forge_key (&ids->forge, ids->timeBarBeat);
             lv2_atom_forge_float (&ids->forge, static_cast<float> (position->barBeat));
+        }
+
+        if (position->fields == TimePosition::Fields::carla)
+        {
+            lv2_atom_forge_key (&ids->forge, ids->timeBeat);
+            lv2_atom_forge_double (&ids->forge, std::floor (position->barBeat));
         }
 
         lv2_atom_forge_key (&ids->forge, ids->timeBeatUnit);

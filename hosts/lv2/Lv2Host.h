@@ -73,8 +73,15 @@ struct TimePosition
     double beatsPerMinute = 120.0;
     int64_t frame = 0;
 
-    // Ardour and jalv send the bar and the beat within it; other hosts a running beat.
-    bool sendsRunningBeat = false;
+    /** Which fields carry the position: hosts differ. */
+    enum class Fields
+    {
+        barAndBarBeat, // Ardour and jalv: time:bar and time:barBeat
+        runningBeat, // time:beat alone, the running beat as the LV2 vocabulary defines it
+        carla // Carla: time:bar, time:barBeat, and time:beat as the whole beat within the bar
+    };
+
+    Fields fields = Fields::barAndBarBeat;
     int64_t bar = 0;
     double barBeat = 0.0;
     double beat = 0.0;

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "Lv2UiHost.h"
 
+#include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
 
 #include <thread>
+#include <vector>
 
 namespace lv2host
 {
@@ -18,7 +21,7 @@ UiHost::~UiHost()
     close();
 }
 
-bool UiHost::open (std::string& error)
+bool UiHost::open (std::string& error, float scaleFactor)
 {
     const auto* x11UiType = world.uri (LV2_UI__X11UI);
     const LilvUI* chosen = nullptr;
@@ -62,7 +65,18 @@ bool UiHost::open (std::string& error)
     unmapFeature = { LV2_URID__unmap, &urids.unmapFeature };
     idleFeature = { LV2_UI__idleInterface, nullptr };
     resizeFeature = { LV2_UI__resize, &resize };
-    const LV2_Feature* features[] { &parentFeature, &instanceFeature, &mapFeature, &unmapFeature, &idleFeature, &resizeFeature, nullptr };
+    std::vector<const LV2_Feature*> features { &parentFeature, &instanceFeature, &mapFeature, &unmapFeature, &idleFeature, &resizeFeature };
+
+    if (scaleFactor > 0.0f)
+    {
+        scale = scaleFactor;
+        options[0] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_UI__scaleFactor), sizeof (float), urids.map (LV2_ATOM__Float), &scale };
+        options[1] = {}; // the list ends with an empty option
+        optionsFeature = { LV2_OPTIONS__options, options };
+        features.push_back (&optionsFeature);
+    }
+
+    features.push_back (nullptr);
 
     suilHost = suil_host_new ([] (SuilController, uint32_t, uint32_t, uint32_t, const void*) {}, nullptr, nullptr, nullptr);
 
@@ -71,7 +85,7 @@ bool UiHost::open (std::string& error)
 
     ui = suil_instance_new (suilHost, this, LV2_UI__X11UI, lilv_node_as_uri (lilv_plugin_get_uri (plugin.plugin)),
                             lilv_node_as_uri (lilv_ui_get_uri (chosen)), lilv_node_as_uri (chosenType),
-                            bundlePath, binaryPath, features);
+                            bundlePath, binaryPath, features.data());
 
     lilv_free (bundlePath);
     lilv_free (binaryPath);

@@ -26,8 +26,9 @@ public:
     UiHost (const UiHost&) = delete;
     UiHost& operator= (const UiHost&) = delete;
 
-    /** Finds the plug-in's X11 UI, makes a window and instantiates the UI in it. */
-    bool open (std::string& error);
+    /** Finds the plug-in's X11 UI, makes a window and instantiates the UI in it. A scale
+        factor above 0 is given to the UI as ui:scaleFactor, as hosts on dense screens do. */
+    bool open (std::string& error, float scaleFactor = 0.0f);
     void close();
 
     /** Calls the UI's idle interface for the given time, as a host's GUI loop does. */
@@ -54,7 +55,9 @@ private:
     int uiWidth = 0, uiHeight = 0;
 
     LV2UI_Resize resize {};
-    LV2_Feature parentFeature {}, instanceFeature {}, mapFeature {}, unmapFeature {}, idleFeature {}, resizeFeature {};
+    float scale = 0.0f;
+    LV2_Options_Option options[2] {};
+    LV2_Feature parentFeature {}, instanceFeature {}, mapFeature {}, unmapFeature {}, idleFeature {}, resizeFeature {}, optionsFeature {};
 };
 
 } // namespace lv2host

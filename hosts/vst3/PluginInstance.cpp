@@ -119,6 +119,14 @@ PluginInstance::~PluginInstance()
     componentConnection = nullptr;
     controllerConnection = nullptr;
 
+    // Some hosts tear the audio side down first, the edit side after it.
+    if (releasesComponentFirst && component != nullptr)
+    {
+        component->terminate();
+        processor = nullptr;
+        component = nullptr;
+    }
+
     if (controller != nullptr)
     {
         controller->setComponentHandler (nullptr);

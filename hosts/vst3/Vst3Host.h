@@ -15,6 +15,7 @@
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "public.sdk/source/vst/hosting/module.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,15 +27,14 @@ namespace vst3host
 using namespace Steinberg;
 
 //==============================================================================
-/** A loaded module, entered and left through the platform's entry points:
-    ModuleEntry and ModuleExit on Linux, InitDll and ExitDll on Windows,
-    bundleEntry and bundleExit on macOS (where the path may name the bundle).
+/** A loaded module: the VST3 SDK's own loader opens, enters and leaves it, through ModuleEntry
+    and ModuleExit on Linux, InitDll and ExitDll on Windows, bundleEntry and bundleExit on macOS.
+    The path may name the bundle or the binary inside it.
 */
 class Module
 {
 public:
     static std::unique_ptr<Module> load (const std::string& path, std::string& error);
-    ~Module();
 
     /** A new factory object from the exported GetPluginFactory. */
     IPtr<IPluginFactory> createFactory() const;
@@ -43,11 +43,9 @@ public:
 
 private:
     Module() = default;
+    void* findSymbol (const char* name) const;
 
-    void* library = nullptr; // the opened library, or the macOS bundle
-    bool entered = false; // its entry point succeeded, so its exit point is due
-    using GetFactoryFn = IPluginFactory* (*) ();
-    GetFactoryFn getFactory = nullptr;
+    VST3::Hosting::Module::Ptr module;
 };
 
 std::string uidToText (const TUID uid);
@@ -178,6 +176,10 @@ public:
     IPtr<Vst::IAudioProcessor> processor;
     IPtr<Vst::IEditController> controller;
     IPtr<ComponentHandler> handler;
+
+    /** Hosts differ in the order they end the two objects in: by default the controller first,
+        else the component (terminated and released) before the controller is terminated. */
+    bool releasesComponentFirst = false;
 
 private:
     /** The context a host sends for a transport at the current point of the timeline. */

@@ -9,6 +9,7 @@
  #include <CoreFoundation/CoreFoundation.h>
 #else
  #include <dlfcn.h>
+ #include <sys/utsname.h>
 #endif
 
 namespace vst3host
@@ -16,140 +17,112 @@ namespace vst3host
 
 namespace
 {
-// What each platform's hosts do: open the module, find a symbol in it, close it,
-// and enter it (Linux hosts pass the library handle, macOS hosts the bundle,
-// and Windows' InitDll takes nothing).
-#if defined(_WIN32)
-    constexpr auto entryName = "InitDll";
-    constexpr auto exitName = "ExitDll";
-
-    void* openModule (const std::string& path, std::string& error)
+    // The SDK's loader takes a bundle; the tests and tools name the binary inside it.
+    std::string bundleOf (const std::string& path)
     {
-        const auto wide = StringConvert::convert (path);
-        auto* handle = LoadLibraryW (reinterpret_cast<const wchar_t*> (wide.c_str()));
-
-        if (handle == nullptr)
-            error = "LoadLibraryW failed with error " + std::to_string (GetLastError());
-
-        return reinterpret_cast<void*> (handle);
-    }
-
-    void* findSymbol (void* module, const char* name) { return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (module), name)); }
-    void closeModule (void* module) { FreeLibrary (static_cast<HMODULE> (module)); }
-    bool enter (void* entry, void*) { return reinterpret_cast<bool (*)()> (entry)(); }
-#elif defined(__APPLE__)
-    constexpr auto entryName = "bundleEntry";
-    constexpr auto exitName = "bundleExit";
-
-    void* openModule (const std::string& path, std::string& error)
-    {
-        // Hosts open the bundle; a path to the binary inside it names the bundle.
-        auto bundlePath = path;
-        const auto marker = bundlePath.find (".vst3/");
-
-        if (marker != std::string::npos)
-            bundlePath.resize (marker + 5);
-
-        auto* url = CFURLCreateFromFileSystemRepresentation (nullptr, reinterpret_cast<const UInt8*> (bundlePath.c_str()),
-                                                             static_cast<CFIndex> (bundlePath.size()), true);
-        auto bundle = url != nullptr ? CFBundleCreate (nullptr, url) : nullptr;
-
-        if (url != nullptr)
-            CFRelease (url);
-
-        if (bundle != nullptr && ! CFBundleLoadExecutable (bundle))
+        for (const auto* separator : { ".vst3/", ".vst3\\" })
         {
-            CFRelease (bundle);
-            bundle = nullptr;
+            const auto marker = path.find (separator);
+
+            if (marker != std::string::npos)
+                return path.substr (0, marker + 5);
         }
 
-        if (bundle == nullptr)
-            error = "cannot open the bundle " + bundlePath;
-
-        return const_cast<void*> (static_cast<const void*> (bundle));
+        return path;
     }
 
-    void* findSymbol (void* module, const char* name)
+    std::string stemOf (const std::string& bundle)
     {
-        auto symbol = CFStringCreateWithCString (nullptr, name, kCFStringEncodingUTF8);
-        auto* address = CFBundleGetFunctionPointerForName (static_cast<CFBundleRef> (module), symbol);
-        CFRelease (symbol);
-        return address;
+        const auto slash = bundle.find_last_of ("/\\");
+        const auto name = slash == std::string::npos ? bundle : bundle.substr (slash + 1);
+        return name.substr (0, name.size() - 5); // less ".vst3"
     }
 
-    void closeModule (void* module) { CFRelease (static_cast<CFBundleRef> (module)); }
-    bool enter (void* entry, void* module) { return reinterpret_cast<bool (*) (CFBundleRef)> (entry) (static_cast<CFBundleRef> (module)); }
+    // The binary inside a bundle, where the SDK's loader finds it on each platform.
+    std::string binaryOf (const std::string& bundle)
+    {
+#if defined(_WIN32)
+        return bundle + "/Contents/x86_64-win/" + stemOf (bundle) + ".vst3";
+#elif defined(__APPLE__)
+        return bundle;
 #else
-    constexpr auto entryName = "ModuleEntry";
-    constexpr auto exitName = "ModuleExit";
-
-    void* openModule (const std::string& path, std::string& error)
-    {
-        auto* handle = dlopen (path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-
-        if (handle == nullptr)
-            error = dlerror();
-
-        return handle;
-    }
-
-    void* findSymbol (void* module, const char* name) { return dlsym (module, name); }
-    void closeModule (void* module) { dlclose (module); }
-    bool enter (void* entry, void* module) { return reinterpret_cast<bool (*) (void*)> (entry) (module); }
+        utsname machine {};
+        uname (&machine);
+        return bundle + "/Contents/" + machine.machine + "-linux/" + stemOf (bundle) + ".so";
 #endif
+    }
 } // namespace
+
+//==============================================================================
+// The module stays open for as long as the SDK's loader holds it: looking a symbol up here
+// neither opens nor enters it again.
+#if defined(_WIN32)
+void* Module::findSymbol (const char* name) const
+{
+    const auto wide = StringConvert::convert (binaryOf (module->getPath()));
+    auto* handle = GetModuleHandleW (reinterpret_cast<const wchar_t*> (wide.c_str()));
+    return handle != nullptr ? reinterpret_cast<void*> (GetProcAddress (handle, name)) : nullptr;
+}
+#elif defined(__APPLE__)
+void* Module::findSymbol (const char* name) const
+{
+    const auto& path = module->getPath();
+    auto* url = CFURLCreateFromFileSystemRepresentation (nullptr, reinterpret_cast<const UInt8*> (path.c_str()),
+                                                         static_cast<CFIndex> (path.size()), true);
+    auto bundle = url != nullptr ? CFBundleCreate (nullptr, url) : nullptr;
+    auto symbol = CFStringCreateWithCString (nullptr, name, kCFStringEncodingUTF8);
+    auto* address = bundle != nullptr ? CFBundleGetFunctionPointerForName (bundle, symbol) : nullptr;
+    CFRelease (symbol);
+
+    if (bundle != nullptr)
+        CFRelease (bundle);
+
+    if (url != nullptr)
+        CFRelease (url);
+
+    return address;
+}
+#else
+void* Module::findSymbol (const char* name) const
+{
+    auto* handle = dlopen (binaryOf (module->getPath()).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+
+    if (handle == nullptr)
+        return nullptr;
+
+    auto* address = dlsym (handle, name);
+    dlclose (handle);
+    return address;
+}
+#endif
 
 std::unique_ptr<Module> Module::load (const std::string& path, std::string& error)
 {
-    auto* opened = openModule (path, error);
+    auto loaded = VST3::Hosting::Module::create (bundleOf (path), error);
 
-    if (opened == nullptr)
+    if (loaded == nullptr)
         return nullptr;
 
-    std::unique_ptr<Module> module (new Module());
-    module->library = opened;
-
-    auto* entry = findSymbol (opened, entryName);
-
-    if (entry == nullptr || ! enter (entry, opened))
-    {
-        error = std::string (entryName) + " missing or failed";
-        return nullptr;
-    }
-
-    module->entered = true;
-    module->getFactory = reinterpret_cast<GetFactoryFn> (findSymbol (opened, "GetPluginFactory"));
-
-    if (module->getFactory == nullptr)
-    {
-        error = "GetPluginFactory missing";
-        return nullptr;
-    }
-
-    return module;
-}
-
-Module::~Module()
-{
-    if (library == nullptr)
-        return;
-
-    if (entered)
-        if (auto* exitFn = findSymbol (library, exitName))
-            reinterpret_cast<bool (*)()> (exitFn)();
-
-    closeModule (library);
+    std::unique_ptr<Module> result (new Module());
+    result->module = std::move (loaded);
+    return result;
 }
 
 bool Module::exports (const char* symbolName) const
 {
-    return findSymbol (library, symbolName) != nullptr;
+    return findSymbol (symbolName) != nullptr;
 }
 
 IPtr<IPluginFactory> Module::createFactory() const
 {
-    // The factory comes with a reference count of one, which the host owns.
-    return owned (getFactory());
+    // A new factory object from each call, as each host that asks gets one; it comes with a
+    // reference count of one, which the caller owns.
+    using GetFactoryFn = IPluginFactory*(PLUGIN_API*) ();
+
+    if (auto* getFactory = reinterpret_cast<GetFactoryFn> (findSymbol ("GetPluginFactory")))
+        return owned (getFactory());
+
+    return nullptr;
 }
 
 std::string uidToText (const TUID uid)

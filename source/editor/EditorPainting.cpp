@@ -4,17 +4,38 @@
 #include "Palette.h"
 #include "processor/DuckEnvelope.h"
 
+namespace
+{
+// The curve is drawn this far inside the envelope's box.
+constexpr float envelopeInset = 14.0f;
+constexpr float envelopeCorner = 7.0f;
+
+// Straight segments along the curve: 256, so each step of phase (1/256) is exact in a float.
+constexpr int curveSegments = 256;
+constexpr float curveStep = 1.0f / curveSegments;
+
+// The cursor's line overshoots the curve's box by this much at either end.
+constexpr float cursorOvershoot = 2.0f;
+constexpr float cursorLineWidth = 1.2f;
+constexpr float cursorDotOuter = 8.0f;
+constexpr float cursorDotInner = 5.0f;
+
+// The meter's glow reaches this far above and below its bar.
+constexpr float meterGlow = 4.0f;
+} // namespace
+
 juce::Rectangle<float> envelopeInnerArea (juce::Rectangle<float> area) noexcept
 {
-    return { area.getX() + 14.0f, area.getY() + 14.0f, area.getWidth() - 28.0f, area.getHeight() - 28.0f };
+    return { area.getX() + envelopeInset, area.getY() + envelopeInset,
+             area.getWidth() - 2.0f * envelopeInset, area.getHeight() - 2.0f * envelopeInset };
 }
 
 void drawEnvelopeDisplay (juce::Graphics& g, juce::Rectangle<float> area, float phase)
 {
     g.setColour (Palette::panel.darker (0.15f));
-    g.fillRoundedRectangle (area, 7.0f);
+    g.fillRoundedRectangle (area, envelopeCorner);
     g.setColour (Palette::panelOutline);
-    g.drawRoundedRectangle (area, 7.0f, 1.0f);
+    g.drawRoundedRectangle (area, envelopeCorner, 1.0f);
 
     const auto inner = envelopeInnerArea (area);
     const auto ix = inner.getX();
@@ -24,9 +45,10 @@ void drawEnvelopeDisplay (juce::Graphics& g, juce::Rectangle<float> area, float 
 
     juce::Path curve;
 
-    for (int i = 0; i <= 256; ++i)
+    // Phase runs left to right, the dip downwards from the top of the box.
+    for (int i = 0; i <= curveSegments; ++i)
     {
-        const auto t = static_cast<float> (i) * 0.00390625f;
+        const auto t = static_cast<float> (i) * curveStep;
         const auto gain = 1.0f - duckEnvelopeShape (t);
         const juce::Point<float> point { t * iw + ix, (1.0f - gain) * ih + iy };
 
@@ -52,16 +74,21 @@ void drawEnvelopeDisplay (juce::Graphics& g, juce::Rectangle<float> area, float 
     if (! (phase < 0.999f))
         return;
 
+    // The dot sits on the curve where the curve puts this phase.
     const auto cx = iw * phase + ix;
-    const auto my = (1.0f - (1.0f - duckEnvelopeShape (phase))) * ih + iy;
+    const auto gainAtCursor = 1.0f - duckEnvelopeShape (phase);
+    const auto my = (1.0f - gainAtCursor) * ih + iy;
 
     g.setColour (juce::Colours::white.withAlpha (0.35f));
-    g.drawLine (cx, iy - 2.0f, cx, iy + ih + 2.0f, 1.2f);
+    g.drawLine (cx, iy - cursorOvershoot, cx, iy + ih + cursorOvershoot, cursorLineWidth);
+
+    const auto dot = [&] (float diameter)
+    { g.fillEllipse (cx - diameter * 0.5f, my - diameter * 0.5f, diameter, diameter); };
 
     g.setColour (juce::Colours::white);
-    g.fillEllipse (cx - 4.0f, my - 4.0f, 8.0f, 8.0f);
+    dot (cursorDotOuter);
     g.setColour (Palette::accentCyan);
-    g.fillEllipse (cx - 2.5f, my - 2.5f, 5.0f, 5.0f);
+    dot (cursorDotInner);
 }
 
 void drawGainReductionMeter (juce::Graphics& g, juce::Rectangle<float> area, float gainReduction)
@@ -83,7 +110,7 @@ void drawGainReductionMeter (juce::Graphics& g, juce::Rectangle<float> area, flo
 
     g.setGradientFill ({ Palette::accentGreen.withAlpha (0.18f), area.getX(), area.getY(),
                          Palette::accentBlue.withAlpha (0.18f), area.getX() + fw, area.getY(), false });
-    g.fillRoundedRectangle (bar.expanded (0.0f, 4.0f), h);
+    g.fillRoundedRectangle (bar.expanded (0.0f, meterGlow), h);
 
     g.setGradientFill ({ Palette::accentGreen, area.getX(), area.getY(),
                          Palette::accentBlue, area.getX() + fw, area.getY(), false });

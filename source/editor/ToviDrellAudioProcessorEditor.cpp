@@ -9,6 +9,9 @@
 
 namespace
 {
+constexpr float windowCorner = 12.0f;
+constexpr float panelCorner = 9.0f;
+
 int measuredWidth (const juce::Font& font, const juce::String& text)
 {
     juce::GlyphArrangement glyphs;
@@ -33,6 +36,7 @@ ToviDrellAudioProcessorEditor::ToviDrellAudioProcessorEditor (ToviDrellAudioProc
     flatLookAndFeel = std::make_unique<FlatLookAndFeel>();
     setLookAndFeel (flatLookAndFeel.get());
 
+    mixKnob.setComponentID (mixKnobID);
     mixKnob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     mixKnob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     addAndMakeVisible (mixKnob);
@@ -61,25 +65,18 @@ void ToviDrellAudioProcessorEditor::timerCallback()
     repaint();
 }
 
-void ToviDrellAudioProcessorEditor::setDisplayedValues (float gainReduction, float phase) noexcept
-{
-    smoothedGainReduction = gainReduction;
-    cursorPhase = phase;
-    repaint();
-}
-
 void ToviDrellAudioProcessorEditor::paint (juce::Graphics& g)
 {
     const auto layout = computeEditorLayout (getWidth(), getHeight());
     const auto& panel = layout.panelArea;
 
     g.setColour (Palette::background);
-    g.fillRoundedRectangle (getLocalBounds().toFloat(), 12.0f);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), windowCorner);
 
     g.setColour (Palette::panel);
-    g.fillRoundedRectangle (panel, 9.0f);
+    g.fillRoundedRectangle (panel, panelCorner);
     g.setColour (Palette::panelOutline);
-    g.drawRoundedRectangle (panel, 9.0f, 1.0f);
+    g.drawRoundedRectangle (panel, panelCorner, 1.0f);
 
     // The title reads as one word in two colours: the second word starts where
     // the first one's measured width ends.

@@ -19,25 +19,17 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    //==============================================================================
-    // Public only for the snapshot tool and the tests; a host never calls these.
-
-    /** One tick of the 30 Hz refresh (follows the processor's published values); tests step it by hand. */
-    void timerCallback() override;
-
-    /** Sets what the meter and the cursor show, for pictures of the drawing. */
-    void setDisplayedValues (float gainReduction, float phase) noexcept;
-
-    /** The meter's value after smoothing, to check the refresh against its sequence. */
-    float getDisplayedGainReduction() const noexcept { return smoothedGainReduction; }
-
-    /** The cursor's phase as the refresh took it from the processor. */
-    float getCursorPhase() const noexcept { return cursorPhase; }
-
-    /** The knob, to check its style and bounds and to turn it as a user would. */
-    juce::Slider& getMixKnob() noexcept { return mixKnob; }
+    /** The knob's component ID, by which it can be found among the editor's children. */
+    static constexpr const char* mixKnobID = "mix";
 
 private:
+    /** One tick of the 30 Hz refresh: follows the processor's published values. */
+    void timerCallback() override;
+
+    // The snapshot tool and the tests step the refresh and set what it shows through this,
+    // to draw and check exact states; a host has no way to it.
+    friend struct EditorAccess;
+
     //==============================================================================
     // Declared so that the attachment goes before the knob, and the knob before
     // the look-and-feel it draws with.

@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace DuckEnvelope
+float duckEnvelopeShape (float phase) noexcept
 {
-float shape (float phase) noexcept
-{
+    using namespace DuckEnvelope;
     constexpr float pi = 3.1415927f;
 
     if (phase < fallEnd)
@@ -20,6 +19,8 @@ float shape (float phase) noexcept
     return std::exp ((((phase - fallEnd) - 0.04f) / 0.94f) * -recoveryRate);
 }
 
+namespace DuckEnvelope
+{
 float depthForMix (float mixPercent) noexcept
 {
     const auto fraction = mixPercent / 100.0f;

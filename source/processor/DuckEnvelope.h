@@ -29,9 +29,6 @@ constexpr double defaultSampleRate = 44100.0;
         length in samples stops fitting an int. */
 constexpr double maximumSampleRate = 10.0e6;
 
-/** Depth of the dip as a fraction (0 to 1) at a beat phase; 1 is full ducking. */
-float shape (float phase) noexcept;
-
 /** Ducking depth (0 to 1) for a Mix value on its 0 to 100 scale.
         A value that is not a number gives no ducking. */
 float depthForMix (float mixPercent) noexcept;
@@ -45,5 +42,6 @@ double usableTempo (double bpm) noexcept;
 double usableSampleRate (double rate) noexcept;
 } // namespace DuckEnvelope
 
-/** The envelope's shape as the processing and the editor's drawing use it. */
-inline float duckEnvelopeShape (float phase) noexcept { return DuckEnvelope::shape (phase); }
+/** Depth of the dip as a fraction (0 to 1) at a beat phase (0 to 1), 1 being full ducking:
+    the shape that the processing applies and the editor draws. */
+float duckEnvelopeShape (float phase) noexcept;

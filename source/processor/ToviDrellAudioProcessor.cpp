@@ -2,6 +2,7 @@
 #include "ToviDrellAudioProcessor.h"
 
 #include "DuckEnvelope.h"
+#include "MixText.h"
 #include "editor/ToviDrellAudioProcessorEditor.h"
 
 #include <algorithm>
@@ -21,14 +22,32 @@ ToviDrellAudioProcessor::ToviDrellAudioProcessor()
 
 ToviDrellAudioProcessor::~ToviDrellAudioProcessor() = default;
 
+namespace
+{
+/** Mix, whose typed text reads only as a number, held to the range. */
+class MixParameter final : public juce::AudioParameterFloat
+{
+public:
+    using AudioParameterFloat::AudioParameterFloat;
+
+private:
+    // Text that holds no number (or NaN) leaves Mix where it is, so the host
+    // never gets a value that is no number or lies outside 0 to 1.
+    float getValueForText (const juce::String& text) const override
+    {
+        return convertTo0to1 (MixText::parse (text).value_or (get()));
+    }
+};
+} // namespace
+
 juce::AudioProcessorValueTreeState::ParameterLayout ToviDrellAudioProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { ID::mix, 0 },
-                                                             "Mix",
-                                                             juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f, 1.0f, false),
-                                                             100.0f,
-                                                             juce::AudioParameterFloatAttributes().withLabel ("%")));
+    layout.add (std::make_unique<MixParameter> (juce::ParameterID { ID::mix, 0 },
+                                                "Mix",
+                                                juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f, 1.0f, false),
+                                                100.0f,
+                                                juce::AudioParameterFloatAttributes().withLabel ("%")));
     return layout;
 }
 

@@ -6,7 +6,6 @@
 
 #include "BuiltModule.h"
 #include "SmallStack.h"
-#include "processor/ParameterIDs.h"
 
 #include <sanitizer/allocator_interface.h>
 #include <sanitizer/common_interface_defs.h>

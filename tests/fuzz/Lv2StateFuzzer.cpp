@@ -22,7 +22,7 @@ struct Instances
     std::unique_ptr<lv2test::PluginInstance> restored = lv2test::createInstance();
     std::unique_ptr<lv2test::PluginInstance> reloaded = lv2test::createInstance();
     std::string goodState = restored != nullptr ? restored->saveState() : std::string();
-    LV2_URID mixUrid = lv2test::urids().map (ID::lv2::mix);
+    LV2_URID mixUrid = lv2test::urids().map (lv2test::mixUri());
 };
 
 Instances* instances = nullptr;

@@ -20,8 +20,8 @@ constexpr int maxBlocks = 8;
 struct Session
 {
     std::unique_ptr<vst3host::PluginInstance> plugin = fuzzsupport::preparedInstance();
-    Vst::ParamID mix = ID::vst3::mix;
-    Vst::ParamID bypass = ID::vst3::bypass;
+    Vst::ParamID mix = hosttest::mixId();
+    Vst::ParamID bypass = hosttest::bypassId();
     std::vector<std::vector<float>> main = std::vector<std::vector<float>> (2, std::vector<float> (maxBlockSize));
     std::vector<std::vector<float>> sidechain = std::vector<std::vector<float>> (2, std::vector<float> (maxBlockSize));
 };

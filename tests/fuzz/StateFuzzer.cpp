@@ -25,11 +25,11 @@ struct Instances
     std::vector<uint8_t> freshState = restored->saveComponentState();
     std::vector<uint8_t> halfMixState = [this]
     {
-        reloaded->controller->setParamNormalized (ID::vst3::mix, 0.5);
+        reloaded->controller->setParamNormalized (hosttest::mixId(), 0.5);
         return reloaded->saveComponentState();
     }();
-    Steinberg::Vst::ParamID mix = ID::vst3::mix;
-    Steinberg::Vst::ParamID bypass = ID::vst3::bypass;
+    Steinberg::Vst::ParamID mix = hosttest::mixId();
+    Steinberg::Vst::ParamID bypass = hosttest::bypassId();
 };
 
 Instances* instances = nullptr;

@@ -21,3 +21,39 @@ inline vst3host::LoadedModule& builtModule()
     static vst3host::LoadedModule loaded (builtModulePath());
     return loaded;
 }
+
+namespace hosttest
+{
+/** The first parameter that answers yes, as a host finds it in a new instance's controller. */
+template <typename Matches>
+Steinberg::Vst::ParamID parameterWhere (Matches&& matches)
+{
+    auto plugin = builtModule().createInstance();
+
+    for (Steinberg::int32 i = 0; plugin != nullptr && i < plugin->controller->getParameterCount(); ++i)
+    {
+        Steinberg::Vst::ParameterInfo info {};
+
+        if (plugin->controller->getParameterInfo (i, info) == Steinberg::kResultOk && matches (info))
+            return info.id;
+    }
+
+    return Steinberg::Vst::kNoParamId;
+}
+
+/** Mix, found by its title, as a host finds it. */
+inline Steinberg::Vst::ParamID mixId()
+{
+    static const auto id = parameterWhere ([] (const auto& info)
+                                           { return vst3host::toUtf8 (info.title) == "Mix"; });
+    return id;
+}
+
+/** The bypass switch, found by its flag, as a host finds it. */
+inline Steinberg::Vst::ParamID bypassId()
+{
+    static const auto id = parameterWhere ([] (const auto& info)
+                                           { return (info.flags & Steinberg::Vst::ParameterInfo::kIsBypass) != 0; });
+    return id;
+}
+} // namespace hosttest

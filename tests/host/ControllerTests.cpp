@@ -35,7 +35,7 @@ TEST (Controller, ListsMixThenBypass)
     EXPECT_EQ (vst3host::toUtf8 (mix.title), "Mix");
     EXPECT_EQ (mix.id, hashedId ("mix"));
     EXPECT_EQ (mix.id, 108124u);
-    EXPECT_EQ (mix.id, ID::vst3::mix);
+    EXPECT_EQ (mix.id, hosttest::mixId());
     EXPECT_EQ (mix.id, 108124u);
     EXPECT_EQ (vst3host::toUtf8 (mix.units), "%");
     EXPECT_EQ (mix.stepCount, 0);
@@ -46,7 +46,7 @@ TEST (Controller, ListsMixThenBypass)
 
     EXPECT_EQ (vst3host::toUtf8 (bypass.title), "Bypass");
     EXPECT_EQ (bypass.id, 0x62797073u);
-    EXPECT_EQ (bypass.id, ID::vst3::bypass);
+    EXPECT_EQ (bypass.id, hosttest::bypassId());
     EXPECT_EQ (bypass.stepCount, 1);
     EXPECT_DOUBLE_EQ (bypass.defaultNormalizedValue, 0.0);
     EXPECT_EQ (bypass.flags, Vst::ParameterInfo::kCanAutomate | Vst::ParameterInfo::kIsBypass);
@@ -59,11 +59,70 @@ TEST (Controller, ShowsMixAsAPercentage)
 {
     auto plugin = createInstance();
     ASSERT_NE (plugin, nullptr);
-    const auto id = ID::vst3::mix;
+    const auto id = hosttest::mixId();
 
     Vst::String128 text {};
     ASSERT_EQ (plugin->controller->getParamStringByValue (id, 0.375, text), kResultOk);
     EXPECT_EQ (vst3host::toUtf8 (text).substr (0, 4), "37.5");
+}
+
+TEST (Controller, TypedMixTextGivesAFiniteValueInRangeOrLeavesMixAsItIs)
+{
+    // What a user types into the host's parameter field or automation lane.
+    struct Case
+    {
+        const char* text;
+        double normalised; // negative: unreadable, so Mix as it is
+    };
+
+    const Case cases[] {
+        { "50", 0.5 },
+        { "75.5", 0.755 },
+        { "75 %", 0.75 },
+        { "75%", 0.75 },
+        { " 12.5 % ", 0.125 },
+        { "3.75e1", 0.375 },
+        { "150", 1.0 },
+        { "-5", 0.0 },
+        { "1e300", 1.0 },
+        { "1e999", 1.0 },
+        { "inf", 1.0 },
+        { "-inf", 0.0 },
+        // Exponents past any double's range: infinity or zero, not a wrapped count.
+        { "1e4294967297", 1.0 },
+        { "-1e4294967297", 0.0 },
+        { "1e-4294967297", 0.0 },
+        { "0e4294967297", 0.0 },
+        { "nan", -1.0 },
+        { "NaN", -1.0 },
+        { "-nan", -1.0 },
+        { "", -1.0 },
+        { "  ", -1.0 },
+        { "%", -1.0 },
+        { "abc", -1.0 },
+        { "12abc", -1.0 },
+        { "Infinity", -1.0 },
+        { "5e", -1.0 },
+        { "1,5", -1.0 },
+    };
+
+    auto plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->restoreComponentState (savedStateWithMix (37.5)), kResultOk);
+    ASSERT_DOUBLE_EQ (mixPercent (*plugin), 37.5);
+
+    for (const auto& c : cases)
+    {
+        Vst::String128 text {};
+
+        for (size_t i = 0; c.text[i] != 0; ++i)
+            text[i] = static_cast<Vst::TChar> (c.text[i]);
+
+        Vst::ParamValue value = -1.0;
+        ASSERT_EQ (plugin->controller->getParamValueByString (hosttest::mixId(), text, value), kResultOk) << '"' << c.text << '"';
+        ASSERT_TRUE (std::isfinite (value)) << '"' << c.text << '"';
+        EXPECT_NEAR (value, c.normalised < 0.0 ? 0.375 : c.normalised, 1.0e-6) << '"' << c.text << '"';
+    }
 }
 
 TEST (Controller, MapsNoMidiControllers)

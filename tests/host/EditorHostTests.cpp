@@ -75,7 +75,7 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
         EXPECT_TRUE (showsWithin (runFor, capture, reference, 0, 0, 500, 270, 20000ms));
 
         // A host change of Mix moves the knob and the read-out.
-        const auto mixId = ID::vst3::mix;
+        const auto mixId = hosttest::mixId();
         const auto at30 = offscreenRender (30.0, 1.0f, 0.0f);
         plugin->controller->setParamNormalized (mixId, 0.3);
         EXPECT_TRUE (showsWithin (runFor, capture, at30, 40, 60, 200, 230, 5000ms));

@@ -28,7 +28,7 @@ std::vector<std::vector<float>> noiseBlock (std::mt19937& random, int channels, 
 
 void setMix (PluginInstance& plugin, double percent)
 {
-    const auto id = ID::vst3::mix;
+    const auto id = hosttest::mixId();
     plugin.controller->setParamNormalized (id, mixNormalised (percent));
 
     vst3host::ParameterChanges changes;
@@ -41,7 +41,7 @@ void setMix (PluginInstance& plugin, double percent)
 
 double mixPercent (PluginInstance& plugin)
 {
-    return plugin.controller->getParamNormalized (ID::vst3::mix) * 100.0;
+    return plugin.controller->getParamNormalized (hosttest::mixId()) * 100.0;
 }
 
 std::vector<uint8_t> savedStateWithMix (double percent)

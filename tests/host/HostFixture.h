@@ -2,7 +2,6 @@
 #pragma once
 
 #include "BuiltModule.h"
-#include "processor/ParameterIDs.h"
 
 #include <gtest/gtest.h>
 

@@ -230,7 +230,7 @@ TEST (Processing, BypassPassesAudioThrough)
     ASSERT_NE (plugin, nullptr);
 
     vst3host::ParameterChanges changes;
-    changes.add (ID::vst3::bypass, 0, 1.0);
+    changes.add (hosttest::bypassId(), 0, 1.0);
     std::vector<std::vector<float>> audio (2, std::vector<float> (512, 0.5f));
     plugin->process (audio, nullptr, 512, {}, &changes);
 

@@ -79,7 +79,7 @@ TEST (Robustness, MutatedStateBytesNeverHurt)
 
         plugin->restoreComponentState (bytes);
 
-        const auto mix = plugin->controller->getParamNormalized (ID::vst3::mix);
+        const auto mix = plugin->controller->getParamNormalized (hosttest::mixId());
         ASSERT_TRUE (std::isfinite (mix)) << "round " << round;
         ASSERT_TRUE (processesCleanly (*plugin, 64, transport)) << "round " << round;
         transport.ppqPosition += 64.0 / 24000.0;
@@ -91,7 +91,7 @@ TEST (Robustness, ParameterValuesAtAndBeyondTheirLimits)
     auto plugin = preparedInstance();
     ASSERT_NE (plugin, nullptr);
 
-    const auto mix = ID::vst3::mix;
+    const auto mix = hosttest::mixId();
     const double values[] { 0.0, 1.0, -1.0, 2.0, 1.0e30, -1.0e30, HUGE_VAL, -HUGE_VAL, std::nan (""), 0.5 };
     Transport transport;
 
@@ -101,7 +101,7 @@ TEST (Robustness, ParameterValuesAtAndBeyondTheirLimits)
         plugin->controller->setParamNormalized (mix, v);
         vst3host::ParameterChanges changes;
         changes.add (mix, 0, v);
-        changes.add (ID::vst3::bypass, 0, v);
+        changes.add (hosttest::bypassId(), 0, v);
 
         for (int block = 0; block < 8; ++block)
         {

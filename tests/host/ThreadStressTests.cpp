@@ -43,7 +43,7 @@ TEST (ThreadStress, AudioAndMessageThreadsWorkAtOnceAsInAHost)
 
     auto plugin = preparedInstance (48000.0, {}, maxBlockSize);
     ASSERT_NE (plugin, nullptr);
-    const auto mixId = ID::vst3::mix;
+    const auto mixId = hosttest::mixId();
 
     std::mt19937 random (99);
     auto pool = automationPool (mixId, random);

@@ -6,6 +6,7 @@
 
 #include <X11/Xutil.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -14,13 +15,14 @@
 namespace windowcheck
 {
 
-Picture offscreenRender (double mix, float phase, float gainReduction)
+Picture offscreenRender (double mix, float phase, float gainReduction, float scale)
 {
     // A file of this process and call alone: editor tests of both formats run side by side.
     static int calls = 0;
     const std::string raw = testing::TempDir() + "tovidrell-editor-" + std::to_string (getpid()) + "-" + std::to_string (++calls) + ".raw";
     const auto command = std::string (TOVIDRELL_SNAPSHOT_TOOL) + " --mix " + std::to_string (mix)
-                         + " --phase " + std::to_string (phase) + " --gr " + std::to_string (gainReduction) + " --raw " + raw;
+                         + " --phase " + std::to_string (phase) + " --gr " + std::to_string (gainReduction)
+                         + " --scale " + std::to_string (scale) + " --raw " + raw;
     Picture p;
 
     if (std::system (command.c_str()) != 0)
@@ -37,7 +39,7 @@ Picture offscreenRender (double mix, float phase, float gainReduction)
     p.width = static_cast<int> (readWord());
     p.height = static_cast<int> (readWord());
 
-    if (p.width != 500 || p.height != 270)
+    if (p.width != (int) std::lround (500 * scale) || p.height != (int) std::lround (270 * scale))
         return p;
 
     p.argb.resize (static_cast<size_t> (p.width * p.height));
@@ -52,6 +54,9 @@ Picture offscreenRender (double mix, float phase, float gainReduction)
 double agreement (const Picture& offscreen, const std::vector<uint32_t>& window, int x0, int y0, int x1, int y1)
 {
     long compared = 0, alike = 0;
+
+    if (window.size() != offscreen.argb.size())
+        return 0.0;
 
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)

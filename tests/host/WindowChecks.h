@@ -24,8 +24,8 @@ struct Picture
     std::vector<uint32_t> argb;
 };
 
-/** The editor rendered offscreen by the project's snapshot tool for the same state. */
-Picture offscreenRender (double mix, float phase, float gainReduction);
+/** The editor rendered offscreen by the project's snapshot tool for the same state, at a host's scale. */
+Picture offscreenRender (double mix, float phase, float gainReduction, float scale = 1.0f);
 
 /** Share of the opaque offscreen pixels that the window shows alike (each channel within 2). */
 double agreement (const Picture& offscreen, const std::vector<uint32_t>& window, int x0, int y0, int x1, int y1);

@@ -33,11 +33,35 @@ lv2host::UridMap& urids()
     return map;
 }
 
+const char* pluginUri() { return TOVIDRELL_LV2_URI; }
+
+const char* mixUri()
+{
+    static const auto uri = []
+    {
+        std::string found;
+
+        if (plugin() != nullptr)
+        {
+            auto* nodes = lilv_world_find_nodes (world().world, lilv_plugin_get_uri (plugin()),
+                                                 world().uri ("http://lv2plug.in/ns/ext/patch#writable"), nullptr);
+
+            if (lilv_nodes_size (nodes) == 1)
+                found = lilv_node_as_uri (lilv_nodes_get_first (nodes));
+
+            lilv_nodes_free (nodes);
+        }
+
+        return found;
+    }();
+    return uri.c_str();
+}
+
 const LilvPlugin* plugin()
 {
     static const auto* found = []
     {
-        const auto* p = world().findPlugin (ID::lv2::plugin);
+        const auto* p = world().findPlugin (pluginUri());
 
         // lilv reads a plug-in's data files when it is first asked about it; queries of the
         // world (parameters, the project) need them read.
@@ -57,7 +81,7 @@ std::unique_ptr<PluginInstance> createInstance (double sampleRate, int maxBlockS
 
 void setMix (PluginInstance& instance, double percent)
 {
-    const lv2host::ParameterPoint point { urids().map (ID::lv2::mix), static_cast<float> (percent) };
+    const lv2host::ParameterPoint point { urids().map (lv2test::mixUri()), static_cast<float> (percent) };
     std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));
     instance.run (silence, nullptr, 0, nullptr, &point, 1);
 }
@@ -153,6 +177,10 @@ std::vector<float> renderGains (PluginInstance& instance, int numSamples, const 
     std::vector<std::vector<float>> buffer (2, std::vector<float> (static_cast<size_t> (session.blockSize)));
     size_t nextChange = 0;
 
+    // The host's transport, moved on by each run as a VST3 host moves it.
+    auto started = false, playing = false;
+    auto tempo = 120.0, quarterNotes = 0.0;
+
     for (int start = 0; start < numSamples; start += session.blockSize)
     {
         const auto n = std::min (session.blockSize, numSamples - start);
@@ -160,21 +188,34 @@ std::vector<float> renderGains (PluginInstance& instance, int numSamples, const 
         for (auto& channel : buffer)
             std::fill (channel.begin(), channel.end(), 1.0f);
 
-        TimePosition position;
-        const TimePosition* sent = nullptr;
+        auto send = started && session.everyRun;
 
         if (nextChange < session.changes.size() && session.changes[nextChange].atSample == start)
         {
             const auto& change = session.changes[nextChange++];
-            position = TimePosition::atQuarterNote (change.quarterNotes, change.tempo, change.playing ? 1.0 : 0.0,
-                                                    session.beatUnit, session.beatsPerBar);
-            position.frame = start;
-            position.sendsRunningBeat = session.runningBeat;
-            sent = &position;
+            playing = change.playing;
+            tempo = change.tempo;
+            quarterNotes = change.quarterNotes;
+            started = send = true;
         }
 
-        instance.run (buffer, nullptr, n, sent);
+        TimePosition position;
+
+        if (send)
+        {
+            position = TimePosition::atQuarterNote (quarterNotes, tempo, playing ? 1.0 : 0.0, session.beatUnit, session.beatsPerBar);
+            position.frame = start;
+            position.fields = session.fields;
+
+            if (session.ticksPerBeat > 0.0)
+                position.barBeat = std::round (position.barBeat * session.ticksPerBeat) / session.ticksPerBeat;
+        }
+
+        instance.run (buffer, nullptr, n, send ? &position : nullptr);
         gains.insert (gains.end(), buffer[0].begin(), buffer[0].begin() + n);
+
+        if (playing)
+            quarterNotes += n * tempo / (60.0 * session.sampleRate);
     }
 
     return gains;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "Lv2Host.h"
-#include "processor/ParameterIDs.h"
 
 #include <memory>
 #include <string>
@@ -15,6 +14,12 @@ using lv2host::TimePosition;
 
 /** The bundle under test: TOVIDRELL_LV2_BUNDLE when set (an installed copy), else the one this build made. */
 std::string bundlePath();
+
+/** The plug-in's URI, which the build gives the bundle. */
+const char* pluginUri();
+
+/** Mix's property, as the bundle's metadata declares it: the one property the plug-in's patch:writable names. */
+const char* mixUri();
 
 /** The lilv world over the bundle's folder and the system's LV2 vocabularies, loaded once. */
 lv2host::World& world();
@@ -58,9 +63,15 @@ struct Session
     std::vector<TransportChange> changes; // empty: the host sends no time position at all
     double sampleRate = 48000.0;
     int blockSize = 512;
-    bool runningBeat = false; // as some hosts send it, instead of the bar and the beat within it
+    TimePosition::Fields fields = TimePosition::Fields::barAndBarBeat;
     int32_t beatUnit = 4;
     double beatsPerBar = 4.0;
+
+    // Ardour and Carla send the position in every run, not only when the transport changes.
+    bool everyRun = false;
+
+    // Ardour rounds the beat within the bar to its tick grid (1920 ticks a beat); 0 sends it unrounded.
+    double ticksPerBeat = 0.0;
 };
 
 /** Constant one through the instance: each output sample is the gain it applied. */

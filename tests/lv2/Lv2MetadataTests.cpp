@@ -76,7 +76,7 @@ TEST (Lv2Metadata, TheBundlesTurtleIsValidAgainstTheLv2Schemas)
 TEST (Lv2Metadata, IdentityAsHostsShowIt)
 {
     const auto* p = plugin();
-    ASSERT_NE (p, nullptr) << "no plug-in " << ID::lv2::plugin << " in " << bundlePath();
+    ASSERT_NE (p, nullptr) << "no plug-in " << lv2test::pluginUri() << " in " << bundlePath();
 
     auto* name = lilv_plugin_get_name (p);
     EXPECT_EQ (text (name), "ToviDrell");
@@ -223,10 +223,10 @@ TEST (Lv2Metadata, MixIsAParameterHostsCanShowSetAndAutomate)
     ASSERT_NE (p, nullptr);
     const auto* uri = lilv_plugin_get_uri (p);
 
-    EXPECT_EQ (objects (uri, "http://lv2plug.in/ns/ext/patch#writable"), std::set<std::string> { ID::lv2::mix });
-    EXPECT_EQ (objects (uri, "http://lv2plug.in/ns/ext/patch#readable"), std::set<std::string> { ID::lv2::mix });
+    EXPECT_EQ (objects (uri, "http://lv2plug.in/ns/ext/patch#writable"), std::set<std::string> { lv2test::mixUri() });
+    EXPECT_EQ (objects (uri, "http://lv2plug.in/ns/ext/patch#readable"), std::set<std::string> { lv2test::mixUri() });
 
-    const auto* mix = world().uri (ID::lv2::mix);
+    const auto* mix = world().uri (lv2test::mixUri());
     EXPECT_EQ (objects (mix, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"), std::set<std::string> { lv2 + "Parameter" });
     EXPECT_EQ (objects (mix, "http://www.w3.org/2000/01/rdf-schema#label"), std::set<std::string> { "Mix" });
     EXPECT_EQ (objects (mix, "http://www.w3.org/2000/01/rdf-schema#range"), std::set<std::string> { "http://lv2plug.in/ns/ext/atom#Float" });

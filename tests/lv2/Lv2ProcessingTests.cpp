@@ -73,7 +73,7 @@ TEST (Lv2Processing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
 
     const Case cases[] {
         { "the worked example: playing from 0 at 120 BPM", { { { 0, true, 120.0, 0.0 } } } },
-        { "the same, sent as a running beat", { { { 0, true, 120.0, 0.0 } }, 48000.0, 512, true } },
+        { "the same, sent as a running beat", { { { 0, true, 120.0, 0.0 } }, 48000.0, 512, TimePosition::Fields::runningBeat } },
         { "transport stopped", { { { 0, false, 120.0, 0.0 } } } },
         { "a count-in from half a beat before 0", { { { 0, true, 120.0, -0.5 } } } },
         { "tempo changes and jumps between blocks",
@@ -82,8 +82,8 @@ TEST (Lv2Processing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
         { "a tempo change with a position less than a host's tick from the running one",
           { { { 0, true, 87.890625, 0.0 }, { 32768, true, 60.0, 1.0 + 1.0 / 2048.0 } } } },
         { "stop, then start elsewhere", { { { 0, true, 120.0, 0.0 }, { 12288, false, 120.0, 1.0 }, { 24576, true, 140.0, 3.5 } } } },
-        { "six-eight, sent as bars of six eighths", { { { 0, true, 100.0, 1.25 } }, 48000.0, 512, false, 8, 6.0 } },
-        { "three-four at 44.1 kHz in blocks of 256", { { { 0, true, 133.0, 4.5 } }, 44100.0, 256, false, 4, 3.0 } },
+        { "six-eight, sent as bars of six eighths", { { { 0, true, 100.0, 1.25 } }, 48000.0, 512, TimePosition::Fields::barAndBarBeat, 8, 6.0 } },
+        { "three-four at 44.1 kHz in blocks of 256", { { { 0, true, 133.0, 4.5 } }, 44100.0, 256, TimePosition::Fields::barAndBarBeat, 4, 3.0 } },
         { "no time position at all", {} },
     };
 
@@ -114,6 +114,59 @@ TEST (Lv2Processing, DucksOnEveryBeatBetweenTheHostsPositionUpdates)
     {
         EXPECT_EQ (gains[(size_t) (beat * 24000 + 1000)], 0.0f) << "beat " << beat;
         EXPECT_GT (gains[(size_t) (beat * 24000 + 23999)], 0.99f) << "beat " << beat;
+    }
+}
+
+TEST (Lv2Processing, FollowsEachHostsPositionMessagesOverBarsAndALoop)
+{
+    using Fields = TimePosition::Fields;
+
+    struct Host
+    {
+        const char* name;
+        Fields fields;
+        bool everyRun;
+        double ticksPerBeat;
+    };
+
+    // What each host puts in its time:Position, and when it sends one.
+    const Host hosts[] {
+        { "jalv: bar and beat in the bar, when the transport changes", Fields::barAndBarBeat, false, 0.0 },
+        { "Ardour: bar and beat in the bar on its tick grid, every run", Fields::barAndBarBeat, true, 1920.0 },
+        { "Carla: bar, beat in the bar as a float and the whole beat in the bar, every run", Fields::carla, true, 0.0 },
+        { "a host that sends the running beat alone, every run", Fields::runningBeat, true, 0.0 },
+    };
+
+    // Four bars of 4/4 at 120 BPM, a loop back to bar 0, then on through two more bars.
+    constexpr int beat = 24000, loopAt = 16 * beat, numSamples = loopAt + 8 * beat;
+    const std::vector<TransportChange> changes { { 0, true, 120.0, 0.0 }, { loopAt, true, 120.0, 0.0 } };
+
+    // Three-four at 90 BPM from the middle of bar 2, in blocks of 300 (positions between samples).
+    const std::vector<TransportChange> threeFour { { 0, true, 90.0, 7.5 } };
+
+    for (const auto& host : hosts)
+    {
+        Session session { changes, 48000.0, 512, host.fields, 4, 4.0, host.everyRun, host.ticksPerBeat };
+        auto lv2 = createInstance();
+        ASSERT_NE (lv2, nullptr);
+        const auto gains = renderGains (*lv2, numSamples, session);
+
+        for (int b = 0; b < numSamples / beat; ++b)
+        {
+            EXPECT_EQ (gains[(size_t) (b * beat + 1000)], 0.0f) << host.name << ", beat " << b;
+            EXPECT_GT (gains[(size_t) (b * beat + beat - 1)], 0.99f) << host.name << ", beat " << b;
+        }
+
+        const auto fromVst3 = renderVst3Gains (numSamples, session);
+        const auto at = firstDifference (gains, fromVst3);
+        EXPECT_EQ (at, -1) << host.name << ": LV2 " << gains[(size_t) std::max (at, 0)] << ", VST3 " << fromVst3[(size_t) std::max (at, 0)];
+
+        Session odd { threeFour, 48000.0, 300, host.fields, 4, 3.0, host.everyRun, host.ticksPerBeat };
+        auto other = createInstance (48000.0, 300);
+        ASSERT_NE (other, nullptr);
+        const auto oddGains = renderGains (*other, 6 * 32000, odd);
+        const auto oddAt = firstDifference (oddGains, renderVst3Gains (6 * 32000, odd));
+        EXPECT_EQ (oddAt, -1) << host.name << ", three-four in blocks of 300";
     }
 }
 

@@ -28,7 +28,7 @@ namespace
         std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));
         instance.run (silence, nullptr, 0);
         float value = std::nanf ("");
-        instance.reportedValue (urids().map (ID::lv2::mix), value);
+        instance.reportedValue (urids().map (lv2test::mixUri()), value);
         return value;
     }
 

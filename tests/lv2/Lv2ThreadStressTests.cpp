@@ -33,7 +33,7 @@ TEST (Lv2ThreadStress, AudioUiAndStateThreadsWorkAtOnceAsInAHost)
 
     auto plugin = createInstance (48000.0, maxBlockSize);
     ASSERT_NE (plugin, nullptr);
-    const auto mixUrid = urids().map (ID::lv2::mix);
+    const auto mixUrid = urids().map (lv2test::mixUri());
 
     std::vector<std::string> states;
 

@@ -7,6 +7,7 @@
 #include "WindowChecks.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace lv2test
@@ -32,7 +33,7 @@ TEST (Lv2Ui, OpensFollowsAudioAndTheHostsMixAndTurnsMixForTheHost)
     std::vector<std::vector<float>> buffer (2, std::vector<float> (512, 0.5f));
     bool first = true, wasPlaying = false;
     double quarterNotes = 0.0;
-    const auto mixUrid = urids().map (ID::lv2::mix);
+    const auto mixUrid = urids().map (lv2test::mixUri());
     AudioThread audio ([&]
                        {
                            const auto nowPlaying = playing.load();
@@ -86,12 +87,45 @@ TEST (Lv2Ui, OpensFollowsAudioAndTheHostsMixAndTurnsMixForTheHost)
     std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));
     plugin->run (silence, nullptr, 0);
     float reported = 0.0f;
-    EXPECT_TRUE (plugin->reportedValue (urids().map (ID::lv2::mix), reported));
+    EXPECT_TRUE (plugin->reportedValue (urids().map (lv2test::mixUri()), reported));
     EXPECT_GT (reported, 30.0f);
     EXPECT_GT (savedMixPercent (*plugin), 30.0);
 
     ui.close();
     RecordProperty ("XErrors", x11host::HostWindow::xErrorCount());
+}
+
+TEST (Lv2Ui, FollowsTheHostsScaleFactor)
+{
+    x11host::DisplayConnection x11;
+    ASSERT_NE (x11.display, nullptr) << "the UI needs an X display (the test script starts one)";
+
+    auto plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        lv2host::UiHost ui (x11.display, world(), urids(), *plugin);
+        std::string error;
+        ASSERT_TRUE (ui.open (error, scale)) << error;
+        ui.idleFor (300ms);
+
+        const auto width = (int) std::lround (500 * scale), height = (int) std::lround (270 * scale);
+        EXPECT_EQ (ui.width(), width) << "scale " << scale;
+        EXPECT_EQ (ui.height(), height) << "scale " << scale;
+
+        // No audio has run: the editor shows the rest state, drawn at the host's scale.
+        const auto reference = offscreenRender (100.0, 1.0f, 0.0f, scale);
+        ASSERT_EQ (reference.width, width) << "scale " << scale;
+        EXPECT_TRUE (showsWithin ([&] (std::chrono::milliseconds d)
+                                  { ui.idleFor (d); },
+                                  [&]
+                                  { return ui.capture(); },
+                                  reference, 0, 0, width, height, 10000ms))
+            << "scale " << scale << ": " << agreement (reference, ui.capture(), 0, 0, width, height) * 100.0 << " % alike";
+
+        ui.close();
+    }
 }
 
 } // namespace lv2test

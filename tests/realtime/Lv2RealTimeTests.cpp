@@ -23,7 +23,7 @@ std::vector<Block> lv2Story (int blocks, int samplesPerBlock, double sampleRate)
     std::mt19937 random (5);
     bool playing = true;
     double tempo = 120.0, quarterNotes = 0.0;
-    const auto mixUrid = lv2test::urids().map (ID::lv2::mix);
+    const auto mixUrid = lv2test::urids().map (lv2test::mixUri());
 
     for (int b = 0; b < blocks; ++b)
     {

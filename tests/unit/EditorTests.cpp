@@ -6,6 +6,7 @@
 #include "editor/ToviDrellAudioProcessorEditor.h"
 #include "processor/DuckEnvelope.h"
 
+#include "EditorAccess.h"
 #include "OffscreenRender.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ struct EditorFixture : ::testing::Test
 
     juce::Image show (float gainReduction, float phase)
     {
-        editor.setDisplayedValues (gainReduction, phase);
+        EditorAccess::show (editor, gainReduction, phase);
         return renderOffscreen (editor);
     }
 
@@ -207,26 +208,26 @@ TEST_F (EditorFixture, IsAFixedWindowWithOneKnob)
     EXPECT_EQ (editor.getHeight(), 270);
     EXPECT_FALSE (editor.isResizable());
     EXPECT_EQ (editor.getNumChildComponents(), 1);
-    EXPECT_EQ (editor.getMixKnob().getBounds(), juce::Rectangle<int> (56, 74, 110, 110));
-    EXPECT_EQ (editor.getMixKnob().getSliderStyle(), juce::Slider::RotaryVerticalDrag);
-    EXPECT_EQ (editor.getMixKnob().getTextBoxPosition(), juce::Slider::NoTextBox);
-    EXPECT_EQ (&editor.getMixKnob().getLookAndFeel(), &editor.getLookAndFeel());
+    EXPECT_EQ (EditorAccess::mixKnob (editor).getBounds(), juce::Rectangle<int> (56, 74, 110, 110));
+    EXPECT_EQ (EditorAccess::mixKnob (editor).getSliderStyle(), juce::Slider::RotaryVerticalDrag);
+    EXPECT_EQ (EditorAccess::mixKnob (editor).getTextBoxPosition(), juce::Slider::NoTextBox);
+    EXPECT_EQ (&EditorAccess::mixKnob (editor).getLookAndFeel(), &editor.getLookAndFeel());
     EXPECT_NE (dynamic_cast<FlatLookAndFeel*> (&editor.getLookAndFeel()), nullptr);
 
     // Before its first tick: no meter fill and no cursor.
-    EXPECT_EQ (editor.getDisplayedGainReduction(), 0.0f);
-    EXPECT_EQ (editor.getCursorPhase(), 1.0f);
+    EXPECT_EQ (EditorAccess::shownGainReduction (editor), 0.0f);
+    EXPECT_EQ (EditorAccess::cursorPhase (editor), 1.0f);
 }
 
 TEST_F (EditorFixture, TimerFollowsThePublishedValues)
 {
     processor.displayGainReduction.store (1.0f);
     processor.displayPhase.store (0.25f);
-    editor.timerCallback();
-    EXPECT_FLOAT_EQ (editor.getDisplayedGainReduction(), 0.85f);
-    EXPECT_EQ (editor.getCursorPhase(), 0.25f);
-    editor.timerCallback();
-    EXPECT_FLOAT_EQ (editor.getDisplayedGainReduction(), 0.9775f);
+    EditorAccess::tick (editor);
+    EXPECT_FLOAT_EQ (EditorAccess::shownGainReduction (editor), 0.85f);
+    EXPECT_EQ (EditorAccess::cursorPhase (editor), 0.25f);
+    EditorAccess::tick (editor);
+    EXPECT_FLOAT_EQ (EditorAccess::shownGainReduction (editor), 0.9775f);
 }
 
 TEST_F (EditorFixture, GroundPanelAndDivider)
@@ -336,7 +337,7 @@ TEST_F (EditorFixture, NoCursorAtTheEndOfTheBeatOrForNonsense)
 
 TEST_F (EditorFixture, KnobPointerFollowsTheValue)
 {
-    auto& knob = editor.getMixKnob();
+    auto& knob = EditorAccess::mixKnob (editor);
     const auto start = juce::MathConstants<float>::pi * 1.2f;
 
     struct Case
@@ -364,7 +365,7 @@ TEST_F (EditorFixture, KnobPointerFollowsTheValue)
 
 TEST_F (EditorFixture, ReadoutShowsTheRoundedValue)
 {
-    auto& knob = editor.getMixKnob();
+    auto& knob = EditorAccess::mixKnob (editor);
     const juce::Rectangle<int> box (61, 209, 100, 18);
 
     auto readout = [&] (double value)
@@ -400,7 +401,7 @@ TEST_F (EditorFixture, ReadoutShowsTheRoundedValue)
 TEST_F (EditorFixture, KnobAndParameterStayInStep)
 {
     juce::RangedAudioParameter* mix = &processor.mixParameter;
-    auto& knob = editor.getMixKnob();
+    auto& knob = EditorAccess::mixKnob (editor);
 
     knob.setValue (25.0, juce::sendNotificationSync);
     EXPECT_NEAR (mix->getValue(), 0.25f, 1.0e-6f);
@@ -432,7 +433,7 @@ TEST (EditorLifecycle, OpensAndClosesWhileAudioRuns)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         ASSERT_NE (editor, nullptr);
-        dynamic_cast<ToviDrellAudioProcessorEditor&> (*editor).timerCallback();
+        EditorAccess::tick (dynamic_cast<ToviDrellAudioProcessorEditor&> (*editor));
         renderOffscreen (*editor);
     }
 
