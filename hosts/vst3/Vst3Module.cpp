@@ -17,12 +17,13 @@ namespace vst3host
 
 namespace
 {
-    // The SDK's loader takes a bundle; the tests and tools name the binary inside it.
+    // The SDK's loader takes a bundle; the tests and tools name the binary inside it. The
+    // bundle is the folder before "Contents" (a folder above it may end in .vst3 too: ~/.vst3).
     std::string bundleOf (const std::string& path)
     {
-        for (const auto* separator : { ".vst3/", ".vst3\\" })
+        for (const auto* contents : { ".vst3/Contents/", ".vst3\\Contents\\" })
         {
-            const auto marker = path.find (separator);
+            const auto marker = path.rfind (contents);
 
             if (marker != std::string::npos)
                 return path.substr (0, marker + 5);
