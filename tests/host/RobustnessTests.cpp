@@ -167,6 +167,44 @@ TEST (Robustness, BlockSizesAndSampleRates)
     }
 }
 
+TEST (Robustness, AHostValueThatIsNoNumberLeavesMixAndBypassAsTheyAre)
+{
+    // Through the controller, as a host sets a parameter, and inside a process call, as it automates one.
+    const bool throughProcess[] { false, true };
+
+    for (const auto inProcess : throughProcess)
+    {
+        SCOPED_TRACE (inProcess ? "in a process call" : "through the controller");
+        auto plugin = preparedInstance();
+        ASSERT_NE (plugin, nullptr);
+        setMix (*plugin, 40.0);
+
+        const auto nan = std::nan ("");
+
+        if (inProcess)
+        {
+            vst3host::ParameterChanges changes;
+            changes.add (hosttest::mixId(), 0, nan);
+            changes.add (hosttest::bypassId(), 0, nan);
+            ASSERT_TRUE (processesCleanly (*plugin, 64, Transport {}, &changes));
+        }
+        else
+        {
+            plugin->controller->setParamNormalized (hosttest::mixId(), nan);
+            plugin->controller->setParamNormalized (hosttest::bypassId(), nan);
+        }
+
+        EXPECT_NEAR (mixPercent (*plugin), 40.0, 1.0e-4);
+        EXPECT_EQ (plugin->controller->getParamNormalized (hosttest::bypassId()), 0.0);
+
+        // What the plug-in saves comes back: no "nan" that its own restore would refuse.
+        auto reopened = createInstance();
+        ASSERT_NE (reopened, nullptr);
+        ASSERT_EQ (reopened->restoreComponentState (plugin->saveComponentState()), kResultOk);
+        EXPECT_NEAR (mixPercent (*reopened), 40.0, 1.0e-4);
+    }
+}
+
 TEST (Robustness, BlocksLongerThanAnnouncedAreRefusedWithSilence)
 {
     auto plugin = preparedInstance (48000.0, {}, 256);

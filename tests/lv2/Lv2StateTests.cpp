@@ -39,6 +39,27 @@ namespace
     }
 } // namespace
 
+TEST (Lv2State, AHostValueThatIsNoNumberLeavesMixAsItIs)
+{
+    auto instance = instanceWithMix (40.0);
+    ASSERT_NE (instance, nullptr);
+    setMix (*instance, std::nan (""));
+
+    EXPECT_NEAR (savedMixPercent (*instance), 40.0, 1.0e-4);
+
+    // Whatever the plug-in has reported on its atom output is a number.
+    std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));
+    instance->run (silence, nullptr, 0);
+    auto reported = 0.0f;
+
+    if (instance->reportedValue (urids().map (lv2test::mixUri()), reported))
+        EXPECT_TRUE (std::isfinite (reported)) << reported;
+
+    // Infinities are held to the range, as every number beyond it.
+    setMix (*instance, HUGE_VAL);
+    EXPECT_NEAR (savedMixPercent (*instance), 100.0, 1.0e-4);
+}
+
 TEST (Lv2State, MixAndTheEnableControlComeBackInANewInstance)
 {
     std::mt19937 random (5);
