@@ -39,11 +39,12 @@ namespace
         return name.substr (0, name.size() - 5); // less ".vst3"
     }
 
-    // The binary inside a bundle, where the SDK's loader finds it on each platform.
+    // The binary inside a bundle, as each platform names a loaded one.
     std::string binaryOf (const std::string& bundle)
     {
 #if defined(_WIN32)
-        return bundle + "/Contents/x86_64-win/" + stemOf (bundle) + ".vst3";
+        // Windows finds a loaded module by its file name, whichever slashes its path was given with.
+        return stemOf (bundle) + ".vst3";
 #elif defined(__APPLE__)
         return bundle;
 #else
