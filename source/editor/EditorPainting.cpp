@@ -43,14 +43,18 @@ void drawEnvelopeDisplay (juce::Graphics& g, juce::Rectangle<float> area, float 
     const auto iw = inner.getWidth();
     const auto ih = inner.getHeight();
 
+    // Where the curve puts a phase: phase runs left to right, the dip downwards from the top of the box.
+    const auto pointAt = [&] (float t) -> juce::Point<float>
+    {
+        const auto gain = 1.0f - duckEnvelopeShape (t);
+        return { t * iw + ix, (1.0f - gain) * ih + iy };
+    };
+
     juce::Path curve;
 
-    // Phase runs left to right, the dip downwards from the top of the box.
     for (int i = 0; i <= curveSegments; ++i)
     {
-        const auto t = static_cast<float> (i) * curveStep;
-        const auto gain = 1.0f - duckEnvelopeShape (t);
-        const juce::Point<float> point { t * iw + ix, (1.0f - gain) * ih + iy };
+        const auto point = pointAt (static_cast<float> (i) * curveStep);
 
         if (i == 0)
             curve.startNewSubPath (point);
@@ -74,16 +78,14 @@ void drawEnvelopeDisplay (juce::Graphics& g, juce::Rectangle<float> area, float 
     if (! (phase < 0.999f))
         return;
 
-    // The dot sits on the curve where the curve puts this phase.
-    const auto cx = iw * phase + ix;
-    const auto gainAtCursor = 1.0f - duckEnvelopeShape (phase);
-    const auto my = (1.0f - gainAtCursor) * ih + iy;
+    // The dot sits on the curve.
+    const auto cursor = pointAt (phase);
 
     g.setColour (juce::Colours::white.withAlpha (0.35f));
-    g.drawLine (cx, iy - cursorOvershoot, cx, iy + ih + cursorOvershoot, cursorLineWidth);
+    g.drawLine (cursor.x, iy - cursorOvershoot, cursor.x, iy + ih + cursorOvershoot, cursorLineWidth);
 
     const auto dot = [&] (float diameter)
-    { g.fillEllipse (cx - diameter * 0.5f, my - diameter * 0.5f, diameter, diameter); };
+    { g.fillEllipse (cursor.x - diameter * 0.5f, cursor.y - diameter * 0.5f, diameter, diameter); };
 
     g.setColour (juce::Colours::white);
     dot (cursorDotOuter);

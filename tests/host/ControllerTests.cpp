@@ -3,6 +3,7 @@
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstunits.h"
+#include "public.sdk/source/vst/utility/stringconvert.h"
 
 namespace hosttest
 {
@@ -114,9 +115,7 @@ TEST (Controller, TypedMixTextGivesAFiniteValueInRangeOrLeavesMixAsItIs)
     for (const auto& c : cases)
     {
         Vst::String128 text {};
-
-        for (size_t i = 0; c.text[i] != 0; ++i)
-            text[i] = static_cast<Vst::TChar> (c.text[i]);
+        ASSERT_TRUE (VST3::StringConvert::convert (c.text, text));
 
         Vst::ParamValue value = -1.0;
         ASSERT_EQ (plugin->controller->getParamValueByString (hosttest::mixId(), text, value), kResultOk) << '"' << c.text << '"';

@@ -171,15 +171,30 @@ std::string fromStateText (const std::string& text)
     return bytes;
 }
 
+bool SessionTransport::beginBlock (int start)
+{
+    if (nextChange >= session.changes.size() || session.changes[nextChange].atSample != start)
+        return false;
+
+    const auto& change = session.changes[nextChange++];
+    playing = change.playing;
+    tempo = change.tempo;
+    quarterNotes = change.quarterNotes;
+    started = true;
+    return true;
+}
+
+void SessionTransport::endBlock (int numSamples)
+{
+    if (playing)
+        quarterNotes += numSamples * tempo / (60.0 * session.sampleRate);
+}
+
 std::vector<float> renderGains (PluginInstance& instance, int numSamples, const Session& session)
 {
     std::vector<float> gains;
     std::vector<std::vector<float>> buffer (2, std::vector<float> (static_cast<size_t> (session.blockSize)));
-    size_t nextChange = 0;
-
-    // The host's transport, moved on by each run as a VST3 host moves it.
-    auto started = false, playing = false;
-    auto tempo = 120.0, quarterNotes = 0.0;
+    SessionTransport transport (session);
 
     for (int start = 0; start < numSamples; start += session.blockSize)
     {
@@ -188,22 +203,15 @@ std::vector<float> renderGains (PluginInstance& instance, int numSamples, const 
         for (auto& channel : buffer)
             std::fill (channel.begin(), channel.end(), 1.0f);
 
-        auto send = started && session.everyRun;
-
-        if (nextChange < session.changes.size() && session.changes[nextChange].atSample == start)
-        {
-            const auto& change = session.changes[nextChange++];
-            playing = change.playing;
-            tempo = change.tempo;
-            quarterNotes = change.quarterNotes;
-            started = send = true;
-        }
-
+        // LV2 hosts send a position when the transport changes; Ardour and Carla in every run too.
+        const auto changed = transport.beginBlock (start);
+        const auto send = changed || (transport.started && session.everyRun);
         TimePosition position;
 
         if (send)
         {
-            position = TimePosition::atQuarterNote (quarterNotes, tempo, playing ? 1.0 : 0.0, session.beatUnit, session.beatsPerBar);
+            position = TimePosition::atQuarterNote (transport.quarterNotes, transport.tempo, transport.playing ? 1.0 : 0.0,
+                                                    session.beatUnit, session.beatsPerBar);
             position.frame = start;
             position.fields = session.fields;
 
@@ -213,9 +221,7 @@ std::vector<float> renderGains (PluginInstance& instance, int numSamples, const 
 
         instance.run (buffer, nullptr, n, send ? &position : nullptr);
         gains.insert (gains.end(), buffer[0].begin(), buffer[0].begin() + n);
-
-        if (playing)
-            quarterNotes += n * tempo / (60.0 * session.sampleRate);
+        transport.endBlock (n);
     }
 
     return gains;

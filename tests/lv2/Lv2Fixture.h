@@ -74,6 +74,25 @@ struct Session
     double ticksPerBeat = 0.0;
 };
 
+/** The host's transport through a session, block by block, the same for every format's host: a change
+    takes effect at the block it names, and a playing transport moves on by each block. */
+class SessionTransport
+{
+public:
+    explicit SessionTransport (const Session& s) : session (s) {}
+
+    /** Applies the change that starts at this block; true when there was one. */
+    bool beginBlock (int start);
+    void endBlock (int numSamples);
+
+    bool started = false, playing = false;
+    double tempo = 120.0, quarterNotes = 0.0;
+
+private:
+    const Session& session;
+    size_t nextChange = 0;
+};
+
 /** Constant one through the instance: each output sample is the gain it applied. */
 std::vector<float> renderGains (PluginInstance& instance, int numSamples, const Session& session);
 

@@ -21,20 +21,17 @@ namespace
 
         std::vector<float> gains;
         std::vector<std::vector<float>> buffer (2, std::vector<float> (static_cast<size_t> (session.blockSize)));
+        SessionTransport sessionTransport (session);
         vst3host::Transport transport;
-        size_t nextChange = 0;
 
         for (int start = 0; start < numSamples; start += session.blockSize)
         {
             const auto n = std::min (session.blockSize, numSamples - start);
 
-            if (nextChange < session.changes.size() && session.changes[nextChange].atSample == start)
-            {
-                const auto& change = session.changes[nextChange++];
-                transport.playing = change.playing;
-                transport.tempo = change.tempo;
-                transport.ppqPosition = change.quarterNotes;
-            }
+            sessionTransport.beginBlock (start);
+            transport.playing = sessionTransport.playing;
+            transport.tempo = sessionTransport.tempo;
+            transport.ppqPosition = sessionTransport.quarterNotes;
 
             for (auto& channel : buffer)
                 std::fill (channel.begin(), channel.end(), 1.0f);
@@ -45,9 +42,7 @@ namespace
                 plugin->process (buffer, nullptr, n, transport);
 
             gains.insert (gains.end(), buffer[0].begin(), buffer[0].begin() + n);
-
-            if (transport.playing)
-                transport.ppqPosition += n * transport.tempo / (60.0 * session.sampleRate);
+            sessionTransport.endBlock (n);
         }
 
         return gains;

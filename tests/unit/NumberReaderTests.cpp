@@ -16,13 +16,15 @@ struct Reader
 {
     const char* what;
     double (*read) (const juce::String&);
+    bool singlePrecision = false; // the value comes back as a float
 };
 
 const Reader readers[] {
     { "String::getDoubleValue", [] (const juce::String& t)
       { return t.getDoubleValue(); } },
     { "String::getFloatValue", [] (const juce::String& t)
-      { return static_cast<double> (t.getFloatValue()); } },
+      { return static_cast<double> (t.getFloatValue()); },
+      true },
     { "an XML attribute", [] (const juce::String& t)
       {
           const auto xml = juce::parseXML ("<a v=\"" + t + "\"/>");
@@ -59,7 +61,7 @@ TEST (NumberReader, ExponentsPastTheRangeGiveInfinityOrZero)
         for (const auto& c : cases)
         {
             const auto value = reader.read (c.text);
-            const auto expected = reader.read == readers[1].read ? static_cast<double> (static_cast<float> (c.value)) : c.value;
+            const auto expected = reader.singlePrecision ? static_cast<double> (static_cast<float> (c.value)) : c.value;
             EXPECT_EQ (value, expected) << reader.what << ": \"" << c.text << '"';
         }
 }
