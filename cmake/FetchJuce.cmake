@@ -32,40 +32,11 @@ endif()
 set(TOVIDRELL_JUCE_PATCHES_LEFT_OUT "" CACHE STRING
     "Carried framework patches to leave out (names from patches/juce/series), to see their tests fail")
 
-# The patch set: which patches, and their content. A change to it configures again.
-file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce/series" juce_patches)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce/series")
-set(juce_patch_listing "")
-set(juce_applied_patches "")
-foreach(name IN LISTS juce_patches)
-    if(name IN_LIST TOVIDRELL_JUCE_PATCHES_LEFT_OUT)
-        message(WARNING "Leaving out the carried framework patch ${name}")
-        continue()
-    endif()
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce/${name}")
-    file(SHA256 "${CMAKE_CURRENT_SOURCE_DIR}/patches/juce/${name}" h)
-    string(APPEND juce_patch_listing "${h}  ${name}\n")
-    list(APPEND juce_applied_patches "${name}")
-endforeach()
-string(SHA256 juce_patch_set "${juce_patch_listing}")
-set(juce_stamp_text "JUCE ${TOVIDRELL_JUCE_VERSION}, patch set ${juce_patch_set}")
-# A list would split the command into separate arguments.
-string(REPLACE ";" "," juce_applied_patches "${juce_applied_patches}")
-
-# Patches apply to the pristine release only: another release or patch set unpacks it
-# afresh. The folder keeps its name, so the compiler cache still knows the files that
-# did not change; they are unpacked with new times, so that the build looks at all.
+include("${CMAKE_CURRENT_LIST_DIR}/PatchSeries.cmake")
+tovidrell_patch_set("${CMAKE_CURRENT_SOURCE_DIR}/patches/juce" "${TOVIDRELL_JUCE_PATCHES_LEFT_OUT}"
+                    "JUCE ${TOVIDRELL_JUCE_VERSION}" juce_applied_patches juce_stamp_text)
 set(juce_tree "${FETCHCONTENT_BASE_DIR}/juce-src")
-if(EXISTS "${juce_tree}")
-    set(juce_applied "")
-    if(EXISTS "${juce_tree}/.tovidrell-patched")
-        file(READ "${juce_tree}/.tovidrell-patched" juce_applied)
-    endif()
-    if(NOT juce_applied STREQUAL juce_stamp_text)
-        message(STATUS "JUCE release or carried patches changed: unpacking JUCE afresh")
-        file(REMOVE_RECURSE "${juce_tree}" "${FETCHCONTENT_BASE_DIR}/juce-subbuild")
-    endif()
-endif()
+tovidrell_forget_tree_patched_otherwise("${juce_tree}" "${FETCHCONTENT_BASE_DIR}/juce-subbuild" "${juce_stamp_text}")
 
 FetchContent_Declare(JUCE
     ${juce_source}

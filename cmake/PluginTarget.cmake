@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # The plug-in: its identity settings, its sources, the VST3 bundle and, on
-# Linux, the LV2 bundle.
+# Linux, the LV2 bundle; and the CLAP.
 
 # The LV2 plug-in's identity in every saved LV2 project: never change it.
 set(TOVIDRELL_LV2_URI "urn:quillfen:tovidrell")
+# The CLAP's identity in every saved project: never change it either.
+set(TOVIDRELL_CLAP_ID "com.quillfen.tovidrell")
 
 set(formats VST3)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
@@ -17,6 +19,7 @@ juce_add_plugin(ToviDrell
     COMPANY_WEBSITE ""
     COMPANY_EMAIL ""
     COMPANY_COPYRIGHT ""
+    DESCRIPTION "Ducks the audio on every quarter note, in time with the host"
     PLUGIN_MANUFACTURER_CODE Qlfn
     PLUGIN_CODE TvDl
     VERSION ${PROJECT_VERSION}
@@ -75,6 +78,16 @@ if(TOVIDRELL_SYSTEM_IMAGE_LIBRARIES)
     target_link_libraries(ToviDrell PRIVATE ZLIB::ZLIB PNG::PNG JPEG::JPEG)
 endif()
 
+# The CLAP wraps the same processor. "tremolo" is the format's standard feature for a periodic
+# volume modulation, which tempo-synced ducking is; hosts file it under modulation effects.
+include(cmake/FetchClapExtensions.cmake)
+clap_juce_extensions_plugin(TARGET ToviDrell
+    CLAP_ID "${TOVIDRELL_CLAP_ID}"
+    CLAP_FEATURES audio-effect tremolo stereo mono)
+# The wrapper is third-party code: its warnings are its own.
+get_target_property(clap_sources clap_juce_sources INTERFACE_SOURCES)
+tovidrell_third_party_sources(${clap_sources})
+
 # Tests, benchmarks and tools link the same compiled code the module ships.
 add_library(ToviDrellShared INTERFACE)
 target_link_libraries(ToviDrellShared INTERFACE ToviDrell)
@@ -85,17 +98,20 @@ target_compile_definitions(ToviDrellShared INTERFACE $<TARGET_PROPERTY:ToviDrell
 # them from the host that loads it, as the instrumented test hosts and fuzz targets do.
 if((TOVIDRELL_SANITIZE OR TOVIDRELL_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_link_options(ToviDrell_VST3 PRIVATE "-Wl,-z,undefs")
+    target_link_options(ToviDrell_CLAP PRIVATE "-Wl,-z,undefs")
     if(TARGET ToviDrell_LV2)
         target_link_options(ToviDrell_LV2 PRIVATE "-Wl,-z,undefs")
     endif()
 endif()
 
-# `cmake --install . --component plugin` puts the two bundles where Linux hosts look system-wide
-# (/usr/lib/vst3 and /usr/lib/lv2 under the /usr prefix), as the Debian package does. The
+# `cmake --install . --component plugin` puts the two bundles and the CLAP where Linux hosts look
+# system-wide (/usr/lib/vst3, /usr/lib/lv2 and /usr/lib/clap under the /usr prefix), as the Debian package does. The
 # component leaves out what the framework's own build would install (its headers and tools).
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     install(DIRECTORY "$<TARGET_FILE_DIR:ToviDrell_VST3>/../../" DESTINATION lib/vst3/ToviDrell.vst3
             USE_SOURCE_PERMISSIONS COMPONENT plugin)
     install(DIRECTORY "$<TARGET_FILE_DIR:ToviDrell_LV2>/" DESTINATION lib/lv2/ToviDrell.lv2
             USE_SOURCE_PERMISSIONS COMPONENT plugin)
+    install(FILES "$<TARGET_FILE:ToviDrell_CLAP>" DESTINATION lib/clap
+            PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ COMPONENT plugin)
 endif()

@@ -1,0 +1,39 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# Applies carried patches in order to an unpacked dependency tree, failing on the first one
+# that does not apply, and stamps the tree. Included by the scripts FetchContent runs there.
+
+# The fetching module unpacks the release afresh for another patch set, so a tree stamped with
+# this one is done (CMake runs the patch step again when its command changes).
+function(tovidrell_tree_patched source_dir stamp_text out)
+    set(${out} FALSE PARENT_SCOPE)
+    set(stamp "${source_dir}/.tovidrell-patched")
+    if(EXISTS "${stamp}")
+        file(READ "${stamp}" applied)
+        if(NOT applied STREQUAL stamp_text)
+            message(FATAL_ERROR "${source_dir} carries another patch set (${applied}): remove it")
+        endif()
+        set(${out} TRUE PARENT_SCOPE)
+    endif()
+endfunction()
+
+function(tovidrell_apply_patch_series source_dir patch_dir patches stamp_text)
+    find_program(GIT_EXECUTABLE git REQUIRED)
+
+    # The tree usually sits inside the project's own work tree: stop git from finding
+    # that repository, so that it patches this directory as plain files.
+    get_filename_component(parent_dir "${source_dir}" DIRECTORY)
+    get_filename_component(series_name "${patch_dir}" NAME)
+
+    string(REPLACE "," ";" patches "${patches}")
+    foreach(name IN LISTS patches)
+        execute_process(COMMAND "${CMAKE_COMMAND}" -E env "GIT_CEILING_DIRECTORIES=${parent_dir}"
+                                "${GIT_EXECUTABLE}" apply -p1 --whitespace=nowarn "${patch_dir}/${name}"
+                        WORKING_DIRECTORY "${source_dir}"
+                        RESULT_VARIABLE result)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "patches/${series_name}/${name} no longer applies to this release: check whether it fixed the fault, then drop or rebase the patch")
+        endif()
+    endforeach()
+
+    file(WRITE "${source_dir}/.tovidrell-patched" "${stamp_text}")
+endfunction()

@@ -1,0 +1,43 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# A dependency's carried fixes: patches/<name>/series lists them in the order they apply.
+
+# The patches to apply (less those left out, to see their tests fail) and a stamp text that
+# changes with the release, the set and any patch's content. A change configures again.
+function(tovidrell_patch_set series_dir left_out release out_patches out_stamp)
+    file(STRINGS "${series_dir}/series" names)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${series_dir}/series")
+    set(listing "")
+    set(applied "")
+    foreach(name IN LISTS names)
+        if(name IN_LIST left_out)
+            message(WARNING "Leaving out the carried patch ${name}")
+            continue()
+        endif()
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${series_dir}/${name}")
+        file(SHA256 "${series_dir}/${name}" h)
+        string(APPEND listing "${h}  ${name}\n")
+        list(APPEND applied "${name}")
+    endforeach()
+    string(SHA256 set_hash "${listing}")
+    # A list would split the patch command into separate arguments.
+    string(REPLACE ";" "," applied "${applied}")
+    set(${out_patches} "${applied}" PARENT_SCOPE)
+    set(${out_stamp} "${release}, patch set ${set_hash}" PARENT_SCOPE)
+endfunction()
+
+# Patches apply to the pristine release only: a tree stamped with another release or patch set
+# is removed, so that FetchContent unpacks it afresh. The folder keeps its name, so the compiler
+# cache still knows the files that did not change.
+function(tovidrell_forget_tree_patched_otherwise tree subbuild stamp_text)
+    if(NOT EXISTS "${tree}")
+        return()
+    endif()
+    set(applied "")
+    if(EXISTS "${tree}/.tovidrell-patched")
+        file(READ "${tree}/.tovidrell-patched" applied)
+    endif()
+    if(NOT applied STREQUAL stamp_text)
+        message(STATUS "${tree}: release or carried patches changed, unpacking afresh")
+        file(REMOVE_RECURSE "${tree}" "${subbuild}")
+    endif()
+endfunction()
