@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "HostFixture.h"
 
+#include <functional>
+
 namespace hosttest
 {
 
@@ -42,6 +44,15 @@ void setMix (PluginInstance& plugin, double percent)
 double mixPercent (PluginInstance& plugin)
 {
     return plugin.controller->getParamNormalized (hosttest::mixId()) * 100.0;
+}
+
+int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        if (! std::equal_to<float>() (a[i], b[i]))
+            return static_cast<int> (i);
+
+    return a.size() == b.size() ? -1 : static_cast<int> (std::min (a.size(), b.size()));
 }
 
 std::vector<uint8_t> savedStateWithMix (double percent)

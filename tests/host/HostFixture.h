@@ -47,6 +47,9 @@ struct Blocks
 /** Runs constant-one input through the plug-in; each output sample is then the applied gain. */
 std::vector<float> renderGains (PluginInstance& plugin, int numSamples, Blocks blocks, int channels = 2);
 
+/** The first sample at which two renders differ (or the shorter one ends); -1 when they are the same. */
+int firstDifference (const std::vector<float>& a, const std::vector<float>& b);
+
 /** Samples that are NaN, infinite or subnormal. */
 int countUnusableSamples (const std::vector<float>& samples);
 

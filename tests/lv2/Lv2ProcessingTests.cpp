@@ -47,15 +47,6 @@ namespace
 
         return gains;
     }
-
-    int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
-    {
-        for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
-            if (! std::equal_to<float>() (a[i], b[i]))
-                return static_cast<int> (i);
-
-        return a.size() == b.size() ? -1 : static_cast<int> (std::min (a.size(), b.size()));
-    }
 } // namespace
 
 TEST (Lv2Processing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
@@ -93,7 +84,7 @@ TEST (Lv2Processing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
         const auto fromVst3 = renderVst3Gains (numSamples, c.session);
         ASSERT_EQ (fromVst3.size(), static_cast<size_t> (numSamples)) << c.what;
 
-        const auto at = firstDifference (fromLv2, fromVst3);
+        const auto at = hosttest::firstDifference (fromLv2, fromVst3);
         EXPECT_EQ (at, -1) << c.what << ": LV2 " << fromLv2[(size_t) std::max (at, 0)] << ", VST3 " << fromVst3[(size_t) std::max (at, 0)];
     }
 }
@@ -153,14 +144,14 @@ TEST (Lv2Processing, FollowsEachHostsPositionMessagesOverBarsAndALoop)
         }
 
         const auto fromVst3 = renderVst3Gains (numSamples, session);
-        const auto at = firstDifference (gains, fromVst3);
+        const auto at = hosttest::firstDifference (gains, fromVst3);
         EXPECT_EQ (at, -1) << host.name << ": LV2 " << gains[(size_t) std::max (at, 0)] << ", VST3 " << fromVst3[(size_t) std::max (at, 0)];
 
         Session odd { threeFour, 48000.0, 300, host.fields, 4, 3.0, host.everyRun, host.ticksPerBeat };
         auto other = createInstance (48000.0, 300);
         ASSERT_NE (other, nullptr);
         const auto oddGains = renderGains (*other, 6 * 32000, odd);
-        const auto oddAt = firstDifference (oddGains, renderVst3Gains (6 * 32000, odd));
+        const auto oddAt = hosttest::firstDifference (oddGains, renderVst3Gains (6 * 32000, odd));
         EXPECT_EQ (oddAt, -1) << host.name << ", three-four in blocks of 300";
     }
 }
