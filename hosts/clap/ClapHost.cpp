@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <dlfcn.h>
 #include <poll.h>
 
@@ -150,6 +151,22 @@ clap_event_transport toClapTransport (const Transport& t)
 }
 
 //==============================================================================
+namespace
+{
+    // The thread inside a process call is the audio thread, whichever thread the caller uses.
+    thread_local bool insideProcessCall = false;
+
+    struct ProcessingScope
+    {
+        ProcessingScope() { insideProcessCall = true; }
+        ~ProcessingScope() { insideProcessCall = false; }
+    };
+} // namespace
+
+bool HostServices::isMainThread() const { return std::this_thread::get_id() == mainThread && ! insideProcessCall; }
+bool HostServices::isAudioThread() { return insideProcessCall; }
+
+//==============================================================================
 struct HostCallbacks
 {
     static HostServices& of (const clap_host* host) { return *static_cast<HostServices*> (host->host_data); }
@@ -167,7 +184,7 @@ struct HostCallbacks
 
     // thread-check
     static bool isMainThread (const clap_host* host) { return of (host).isMainThread(); }
-    static bool isAudioThread (const clap_host* host) { return ! of (host).isMainThread(); }
+    static bool isAudioThread (const clap_host*) { return HostServices::isAudioThread(); }
 
     // log
     static void log (const clap_host* host, clap_log_severity, const char* message)
@@ -427,6 +444,7 @@ clap_process_status PluginInstance::process (std::vector<std::vector<float>>& ma
     call.out_events = (out != nullptr ? out : &discarded)->list();
 
     steadyTime += numSamples;
+    const ProcessingScope audioThread;
     const auto status = plugin->process (plugin, &call);
     discarded.clear();
     return status;
@@ -434,6 +452,11 @@ clap_process_status PluginInstance::process (std::vector<std::vector<float>>& ma
 
 void PluginInstance::flush (const InputEvents& events, OutputEvents& out)
 {
+    // Hosts flush on the audio thread while processing, else on the main thread.
+    std::optional<ProcessingScope> audioThread;
+    if (processing)
+        audioThread.emplace();
+
     if (const auto* params = extension<clap_plugin_params> (CLAP_EXT_PARAMS))
         params->flush (plugin, events.list(), out.list());
 }

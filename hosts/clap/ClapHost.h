@@ -112,7 +112,9 @@ public:
     explicit HostServices (HostOptions options);
 
     const clap_host* host() const { return &clapHost; }
-    bool isMainThread() const { return std::this_thread::get_id() == mainThread; }
+    /** The thread that made the instance, outside process calls; the audio thread is the one inside them. */
+    bool isMainThread() const;
+    static bool isAudioThread();
 
     struct Timer
     {
