@@ -2,12 +2,15 @@
 // A plug-in that is only loaded, with no editor open and no audio running, must let the host's
 // process sleep: producers keep dozens of them in a session, often on laptops.
 
+#include "ClapFixture.h"
 #include "HostFixture.h"
 #include "Lv2Fixture.h"
 #include "ThreadActivity.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <iostream>
 #include <thread>
 
@@ -67,6 +70,39 @@ namespace
             EXPECT_EQ (threadsOnceSettledAt (before), before);
         }
     }
+    /** A CLAP host's main thread: it makes the instance, then serves the plug-in's timers and
+        file descriptors until it is stopped, and ends the instance. */
+    class ClapHostMainThread
+    {
+    public:
+        explicit ClapHostMainThread (bool activate)
+        {
+            std::promise<bool> made;
+            auto madeFuture = made.get_future();
+            thread = std::thread ([this, activate, &made]
+                                  {
+                                      auto instance = activate ? claptest::preparedInstance() : claptest::createInstance();
+                                      made.set_value (instance != nullptr);
+
+                                      // A GUI loop waits as long as nothing it serves is due; it checks
+                                      // for the end of the test only twice a second.
+                                      while (instance != nullptr && ! stopping)
+                                          instance->runMainLoop (500ms); });
+            valid = madeFuture.get();
+        }
+
+        ~ClapHostMainThread()
+        {
+            stopping = true;
+            thread.join();
+        }
+
+        bool valid = false;
+
+    private:
+        std::atomic<bool> stopping { false };
+        std::thread thread;
+    };
 } // namespace
 
 TEST (Vst3Idle, ALoadedInstanceLetsTheHostSleep)
@@ -90,6 +126,20 @@ TEST (Lv2Idle, AnActivatedInstanceLetsTheHostSleep)
     expectIdle ("LV2, activated");
 }
 
+TEST (ClapIdle, ALoadedInstanceInAHostThatServesTimersAndDescriptorsLetsItSleep)
+{
+    ClapHostMainThread host (false);
+    ASSERT_TRUE (host.valid);
+    expectIdle ("CLAP, loaded");
+}
+
+TEST (ClapIdle, AnActivatedInstanceLetsTheHostSleep)
+{
+    ClapHostMainThread host (true);
+    ASSERT_TRUE (host.valid);
+    expectIdle ("CLAP, activated");
+}
+
 TEST (Vst3Idle, TheFrameworksThreadsEndWithTheLastInstance)
 {
     expectThreadsEndWithLastInstance ([] { return hosttest::createInstance(); });
@@ -98,6 +148,11 @@ TEST (Vst3Idle, TheFrameworksThreadsEndWithTheLastInstance)
 TEST (Lv2Idle, TheFrameworksThreadsEndWithTheLastInstance)
 {
     expectThreadsEndWithLastInstance ([] { return lv2test::createInstance(); });
+}
+
+TEST (ClapIdle, TheFrameworksThreadsEndWithTheLastInstance)
+{
+    expectThreadsEndWithLastInstance ([] { return claptest::createInstance(); });
 }
 
 } // namespace idletest
