@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
+#include "ClapFixture.h"
 #include "HostFixture.h"
 #include "Lv2Fixture.h"
 
@@ -87,6 +88,16 @@ TEST (Teardown, Lv2InstancesFreedWhileTheirStateFlushes)
                            std::shared_ptr<lv2test::PluginInstance> plugin = lv2test::createInstance();
                            auto* raw = plugin.get();
                            return Held { [raw] (double percent) { lv2test::setMix (*raw, percent); }, plugin }; },
+                       60);
+}
+
+TEST (Teardown, ClapInstancesFreedWhileTheirStateFlushes)
+{
+    freeWhileFlushing ([]
+                       {
+                           std::shared_ptr<claptest::PluginInstance> plugin = claptest::preparedInstance();
+                           auto* raw = plugin.get();
+                           return Held { [raw] (double percent) { claptest::setMix (*raw, percent); }, plugin }; },
                        60);
 }
 
