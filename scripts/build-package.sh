@@ -3,8 +3,9 @@
 # Builds the Debian package with Debian's own tools (debian/, debhelper, the CMake build):
 #   bash scripts/build-package.sh        -> out/tovidrell_<version>_amd64.deb
 # The project is copied to out/package-build first, so the working tree stays clean. The
-# framework comes from the release archive beside the project (or TOVIDRELL_JUCE_ARCHIVE)
-# when it is there, otherwise CMake downloads it.
+# framework and the CLAP wrapper come from the archives beside the project (or
+# TOVIDRELL_JUCE_ARCHIVE and TOVIDRELL_CLAP_ARCHIVE) when they are there, otherwise CMake
+# downloads them.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -29,12 +30,17 @@ else
 fi
 test -f "$source_dir/debian/rules" || { echo "could not copy the project to $source_dir" >&2; exit 1; }
 
-archive="${TOVIDRELL_JUCE_ARCHIVE:-$root/../shared/deps/JUCE-8.0.12.tar.xz}"
-if [ -f "$archive" ]; then
-  export TOVIDRELL_JUCE_ARCHIVE="$(cd "$(dirname "$archive")" && pwd)/$(basename "$archive")"
-else
-  unset TOVIDRELL_JUCE_ARCHIVE
-fi
+# The copies beside the project, named by their full paths, for the build in the staged copy.
+use_archive() {
+  local variable="$1" archive="$2"
+  if [ -f "$archive" ]; then
+    export "$variable=$(cd "$(dirname "$archive")" && pwd)/$(basename "$archive")"
+  else
+    unset "$variable"
+  fi
+}
+use_archive TOVIDRELL_JUCE_ARCHIVE "${TOVIDRELL_JUCE_ARCHIVE:-$root/../shared/deps/JUCE-8.0.12.tar.xz}"
+use_archive TOVIDRELL_CLAP_ARCHIVE "${TOVIDRELL_CLAP_ARCHIVE:-$root/../shared/deps/clap-juce-extensions-51a9359.tar.xz}"
 
 # Compiler cache hits whichever folder the project was cloned into. debhelper gives the build a
 # HOME of its own, so the cache is named explicitly.

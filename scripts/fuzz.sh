@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Runs the fuzz targets of the sanitizer build against the built module:
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
-# Targets: state_fuzzer, processing_fuzzer, lv2_state_fuzzer (all by default); 60 seconds each by
+# Targets: state_fuzzer, processing_fuzzer, lv2_state_fuzzer, clap_state_fuzzer (all by default); 60 seconds each by
 # default; FUZZ_RUNS=N ends each run after N executions instead, if that comes first. The
 # corpus grows in build-sanitize/fuzz-corpus, seeded from
 # tests/fuzz/corpus; a finding is written to build-sanitize/fuzz-findings and
@@ -13,7 +13,7 @@ build="${TOVIDRELL_SANITIZE_BUILD:-$root/build-sanitize}"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(state_fuzzer processing_fuzzer lv2_state_fuzzer)
+[ ${#targets[@]} -gt 0 ] || targets=(state_fuzzer processing_fuzzer lv2_state_fuzzer clap_state_fuzzer)
 
 module="$build/ToviDrell_artefacts/RelWithDebInfo/VST3/ToviDrell.vst3/Contents/x86_64-linux/ToviDrell.so"
 export TOVIDRELL_MODULE="$module"
@@ -31,6 +31,7 @@ for target in "${targets[@]}"; do
   [ -n "${FUZZ_RUNS:-}" ] && options+=(-runs="$FUZZ_RUNS")
   [ "$name" = state ] && options+=(-dict="$root/tests/fuzz/state.dict" -max_len=4096)
   [ "$name" = lv2_state ] && options+=(-dict="$root/tests/fuzz/state.dict" -max_len=4096)
+  [ "$name" = clap_state ] && options+=(-dict="$root/tests/fuzz/state.dict" -max_len=4096)
   [ "$name" = processing ] && options+=(-max_len=2048)
 
   log="$build/fuzz-$name.log"

@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// Renders a short test signal through the ToviDrell VST3 module or LV2 plug-in
+// Renders a short test signal through the ToviDrell VST3 module, LV2 plug-in or CLAP
 // at 120 BPM and 48 kHz, writes the result as a WAV file and prints the gain the
 // plug-in applied at the moments that show the shape of one duck.
 //
 //   tovidrell-render MODULE.so [OUTPUT.wav]
 //   tovidrell-render --lv2 BUNDLE.lv2 [OUTPUT.wav]
+//   tovidrell-render --clap FILE.clap [OUTPUT.wav]
 
 #include "Vst3Host.h"
 #include "WavFile.h"
 
 #if TOVIDRELL_WITH_LV2
  #include "BundleWorld.h"
+#endif
+
+#if TOVIDRELL_WITH_CLAP
+ #include "ClapHost.h"
 #endif
 
 #include <functional>
@@ -147,32 +152,97 @@ Players lv2Players (const std::string& bundlePath)
 #endif
 } // namespace
 
+#if TOVIDRELL_WITH_CLAP
+Players clapPlayers (const std::string& path)
+{
+    struct Owner
+    {
+        std::unique_ptr<claphost::Module> module;
+        std::unique_ptr<claphost::PluginInstance> music, probe;
+    };
+
+    auto owner = std::make_shared<Owner>();
+    Players players;
+    owner->module = claphost::Module::load (path, players.error);
+
+    if (owner->module == nullptr)
+    {
+        players.error = "Cannot load " + path + ": " + players.error;
+        return players;
+    }
+
+    owner->music = std::make_unique<claphost::PluginInstance> (*owner->module, TOVIDRELL_CLAP_ID);
+    owner->probe = std::make_unique<claphost::PluginInstance> (*owner->module, TOVIDRELL_CLAP_ID);
+
+    if (! owner->music->isValid() || ! owner->probe->isValid() || ! owner->music->prepare (sampleRate, blockSize)
+        || ! owner->probe->prepare (sampleRate, blockSize))
+    {
+        players.error = std::string ("No CLAP plug-in ") + TOVIDRELL_CLAP_ID + " that sets up for stereo at 48 kHz in " + path;
+        return players;
+    }
+
+    // CLAP hosts give the transport with every process call.
+    const auto player = [] (claphost::PluginInstance& instance)
+    {
+        return [&instance] (std::vector<std::vector<float>>& block, int n, int start)
+        {
+            claphost::Transport transport;
+            transport.tempo = tempo;
+            transport.quarterNotes = start * tempo / (60.0 * sampleRate);
+            transport.sampleRate = sampleRate;
+            instance.process (block, nullptr, static_cast<uint32_t> (n), transport);
+        };
+    };
+
+    players.music = player (*owner->music);
+    players.probe = player (*owner->probe);
+    players.owner = owner;
+    return players;
+}
+#endif
+
 int main (int argc, char** argv)
 {
-    const auto lv2 = argc > 1 && std::string (argv[1]) == "--lv2";
-    const auto first = lv2 ? 2 : 1;
+    const std::string format = argc > 1 && (std::string (argv[1]) == "--lv2" || std::string (argv[1]) == "--clap") ? argv[1] : "";
+    const auto first = format.empty() ? 1 : 2;
 
     if (argc <= first || *argv[first] == 0)
     {
         std::fprintf (stderr, "usage: tovidrell-render MODULE.so [OUTPUT.wav]\n"
-                              "       tovidrell-render --lv2 BUNDLE.lv2 [OUTPUT.wav]\n");
+                              "       tovidrell-render --lv2 BUNDLE.lv2 [OUTPUT.wav]\n"
+                              "       tovidrell-render --clap FILE.clap [OUTPUT.wav]\n");
         return 2;
     }
 
     const std::string pluginPath = argv[first];
     const std::string wavPath = argc > first + 1 ? argv[first + 1] : "tovidrell-demo.wav";
+    const char* formatName = "VST3 module";
+    Players players;
 
-#if TOVIDRELL_WITH_LV2
-    auto players = lv2 ? lv2Players (pluginPath) : vst3Players (pluginPath);
-#else
-    if (lv2)
+    if (format == "--lv2")
     {
+#if TOVIDRELL_WITH_LV2
+        players = lv2Players (pluginPath);
+        formatName = "LV2 plug-in";
+#else
         std::fprintf (stderr, "This build has no LV2 host\n");
         return 2;
-    }
-
-    auto players = vst3Players (pluginPath);
 #endif
+    }
+    else if (format == "--clap")
+    {
+#if TOVIDRELL_WITH_CLAP
+        players = clapPlayers (pluginPath);
+        formatName = "CLAP";
+#else
+        std::fprintf (stderr, "This build has no CLAP host\n");
+        return 2;
+#endif
+    }
+    else
+    {
+        players = vst3Players (pluginPath);
+    }
 
     if (! players.error.empty())
     {
@@ -217,7 +287,7 @@ int main (int argc, char** argv)
     else
     {
         std::printf ("Rendered %d s at 120 BPM, 48 kHz, Mix 100 %% through the %s to %s\n", seconds,
-                     lv2 ? "LV2 plug-in" : "VST3 module", wavPath.c_str());
+                     formatName, wavPath.c_str());
     }
 
     std::printf ("Applied gain after the beat at position 0:\n");

@@ -3,7 +3,7 @@
 # Tests the Debian package as a user meets it:
 #   bash tests/package/test-package.sh DEB BUILD_DIR
 # lints it, installs it with apt-get (as root, through sudo when not root), installs it again
-# over itself, loads the installed VST3 and LV2 through the project's hosts (the worked
+# over itself, loads the installed VST3, LV2 and CLAP through the project's hosts (the worked
 # example, a saved state restored, the editor opened), checks that the package depends on
 # every library the plug-ins load, removes it and checks that nothing is left. BUILD_DIR is
 # a release build with the tests and tools; DISPLAY must name an X server. The package is
@@ -15,6 +15,7 @@ build="$(cd "$2" && pwd)"
 package=tovidrell
 vst3=/usr/lib/vst3/ToviDrell.vst3
 lv2=/usr/lib/lv2/ToviDrell.lv2
+clap=/usr/lib/clap/ToviDrell.clap
 work="$build/package-test"
 rm -rf "$work" && mkdir -p "$work"
 
@@ -44,13 +45,14 @@ installed || { cat "$work/install.log" >&2; echo "$package did not install" >&2;
 dpkg-query -L "$package" | sort > "$work/files"
 test -f "$vst3/Contents/x86_64-linux/ToviDrell.so"
 test -f "$lv2/manifest.ttl"
+test -f "$clap"
 
 step "install again, over itself"
 apt install --reinstall "$deb" > "$work/reinstall.log"
 installed
 dpkg-query -L "$package" | sort | diff "$work/files" -
 
-step "the installed VST3 and LV2 in the project's hosts"
+step "the installed VST3, LV2 and CLAP in the project's hosts"
 module="$vst3/Contents/x86_64-linux/ToviDrell.so"
 logs="$work/loader"
 mkdir -p "$logs"
@@ -60,7 +62,10 @@ TOVIDRELL_MODULE="$module" LD_DEBUG=files LD_DEBUG_OUTPUT="$logs/vst3-editor" "$
 TOVIDRELL_LV2_BUNDLE="$lv2" LD_DEBUG=files LD_DEBUG_OUTPUT="$logs/lv2" "$build/tests/lv2_tests" \
   --gtest_filter='Lv2Metadata.*:Lv2Processing.*:Lv2State.MixAndTheEnableControlComeBackInANewInstance:Lv2Ui.*'
 "$build/tools/tovidrell-render" "$module" "$work/demo.wav"
+TOVIDRELL_CLAP="$clap" LD_DEBUG=files LD_DEBUG_OUTPUT="$logs/clap" "$build/tests/clap_tests" \
+  --gtest_filter='ClapEntry.*:ClapProcessing.*:ClapState.MixComesBackInANewInstanceWhateverItHeld:ClapEditor.InAHostThatServesDescriptorsAndTimers'
 "$build/tools/tovidrell-render" --lv2 "$lv2" "$work/demo-lv2.wav"
+"$build/tools/tovidrell-render" --clap "$clap" "$work/demo-clap.wav"
 
 step "run-time dependencies"
 # The screen-saver switch is the only use of libXss, and the plug-in never turns it.
@@ -78,7 +83,7 @@ while read -r path; do
   if [ -d "$path" ] && [ -n "$(ls -A "$path" 2>/dev/null)" ]; then continue; fi
   [ -e "$path" ] && left+=("$path")
 done < "$work/files"
-for path in "$vst3" "$lv2" /usr/share/doc/$package; do
+for path in "$vst3" "$lv2" "$clap" /usr/share/doc/$package; do
   [ -e "$path" ] && left+=("$path")
 done
 if [ ${#left[@]} -gt 0 ]; then

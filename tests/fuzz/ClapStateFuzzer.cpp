@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+// Arbitrary bytes as a CLAP's saved state, loaded through the state extension the way CLAP
+// hosts restore a project, in the pieces the host's stream hands over. Beyond the sanitizers'
+// own checks it stops on:
+// - an allocation by the plug-in larger than a small multiple of the input,
+// - a Mix afterwards outside the parameter's range, or a saved state that does not come back
+//   the same through a second instance,
+// - audio afterwards that is not finite.
+// Loads run on a thread with a host worker's 256 KB stack, and every input starts from a new
+// instance's state, so that a finding reproduces from its file alone.
+
+#include "ClapFixture.h"
+#include "FuzzSupport.h"
+
+#include <cmath>
+
+namespace
+{
+struct Instances
+{
+    std::unique_ptr<claptest::PluginInstance> restored = claptest::preparedInstance();
+    std::unique_ptr<claptest::PluginInstance> reloaded = claptest::preparedInstance();
+    std::vector<uint8_t> goodState = restored != nullptr ? restored->saveState() : std::vector<uint8_t>();
+};
+
+Instances* instances = nullptr;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzzsupport::allocationwatch::install();
+    instances = new Instances();
+    fuzzsupport::require (instances->restored != nullptr && instances->reloaded != nullptr, "the CLAP did not load or activate");
+    fuzzsupport::require (! instances->goodState.empty(), "the CLAP saved no state");
+    fuzzsupport::releaseAtExit (instances);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& plugin = *instances->restored;
+    auto& other = *instances->reloaded;
+    plugin.loadState (instances->goodState);
+    other.loadState (instances->goodState);
+
+    const std::vector<uint8_t> input (data, data + size);
+    fuzzsupport::onHostWorkerStack ([&]
+                                    { fuzzsupport::allocationwatch::requireBounded (size, [&]
+                                                                                    { plugin.loadState (input); }); });
+
+    const auto mix = claptest::mixPercent (plugin);
+    fuzzsupport::require (mix >= 0.0 && mix <= 100.0, "Mix is outside 0 to 100 after the load");
+
+    // What the plug-in saves now must come back unchanged through a second instance.
+    const auto saved = plugin.saveState();
+    fuzzsupport::onHostWorkerStack ([&]
+                                    { other.loadState (saved); });
+    fuzzsupport::require (other.saveState() == saved, "the saved state did not come back the same");
+
+    std::vector<std::vector<float>> audio (2, std::vector<float> (64));
+
+    for (size_t i = 0; i < 64; ++i)
+        audio[0][i] = audio[1][i] = std::sin (0.3f * static_cast<float> (i));
+
+    plugin.process (audio, nullptr, 64, claptest::Transport {});
+
+    for (const auto& channel : audio)
+        for (auto s : channel)
+            fuzzsupport::require (fuzzsupport::isUsable (s), "an output sample is NaN, infinite or subnormal");
+
+    return 0;
+}
