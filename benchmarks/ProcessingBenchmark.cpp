@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 // Block processing against two baselines: a plain vector multiply of the block,
 // and a minimal loop with the same per-sample arithmetic (envelope shape, linear
-// smoother, multiply) and no framework; and the LV2 plug-in's run against the
-// VST3 module's process call. The ratios come from interleaved rounds.
+// smoother, multiply) and no framework; and the LV2 plug-in's run and the CLAP's
+// process call against the VST3 module's process call. The ratios come from
+// interleaved rounds.
 
 #include "InterleavedRatio.h"
 #include "PreparedProcessor.h"
@@ -12,6 +13,10 @@
 
 #if TOVIDRELL_WITH_LV2
  #include "BundleWorld.h"
+#endif
+
+#if TOVIDRELL_WITH_CLAP
+ #include "ClapHost.h"
 #endif
 
 #include <cmath>
@@ -108,6 +113,45 @@ struct Lv2Workload
 };
 #endif
 
+#if TOVIDRELL_WITH_CLAP
+// The CLAP as a CLAP host processes it: the transport with every block.
+struct ClapWorkload
+{
+    ClapWorkload()
+    {
+        if (module != nullptr)
+            instance = std::make_unique<claphost::PluginInstance> (*module, TOVIDRELL_CLAP_ID);
+
+        if (instance != nullptr && ! instance->prepare (sampleRate, frames))
+            instance.reset();
+    }
+
+    bool isValid() const { return instance != nullptr; }
+
+    void operator()()
+    {
+        for (auto& channel : audio)
+            std::fill (channel.begin(), channel.end(), 0.5f);
+
+        instance->process (audio, nullptr, frames, transport);
+        transport.quarterNotes += frames / 24000.0;
+        benchmark::DoNotOptimize (audio[0].data());
+    }
+
+    static claphost::Module* loadedModule()
+    {
+        static std::string error;
+        static const auto loaded = claphost::Module::load (TOVIDRELL_BUILT_CLAP, error);
+        return loaded.get();
+    }
+
+    claphost::Module* module = loadedModule();
+    std::unique_ptr<claphost::PluginInstance> instance;
+    std::vector<std::vector<float>> audio = std::vector<std::vector<float>> (2, std::vector<float> (frames));
+    claphost::Transport transport;
+};
+#endif
+
 struct MultiplyWorkload
 {
     juce::AudioBuffer<float> buffer { 2, frames };
@@ -187,6 +231,12 @@ bool ready (const Lv2Workload& workload)
     return workload.isValid();
 }
 #endif
+#if TOVIDRELL_WITH_CLAP
+bool ready (const ClapWorkload& workload)
+{
+    return workload.isValid();
+}
+#endif
 
 template <typename Workload>
 void run (benchmark::State& state)
@@ -230,6 +280,13 @@ void printSummary()
         printRatio ("LV2 run / VST3 process:", measureInterleaved (lv2, module, rounds, blocksPerRound), "at most 1.1");
 #endif
 
+#if TOVIDRELL_WITH_CLAP
+    ClapWorkload clap;
+
+    if (module.isValid() && clap.isValid())
+        printRatio ("CLAP process / VST3 process:", measureInterleaved (clap, module, rounds, blocksPerRound), "at most 1.1");
+#endif
+
     std::printf ("ns per stereo frame: processBlock %.2f, minimal loop %.2f, multiply %.2f\n",
                  overLoop.subjectNs / frames, overLoop.baselineNs / frames, overMultiply.baselineNs / frames);
     std::printf ("faster than real time: %.0fx (goal at least 1000x)\n", (frames / sampleRate) * 1.0e9 / overLoop.subjectNs);
@@ -246,6 +303,9 @@ int main (int argc, char** argv)
     benchmark::RegisterBenchmark ("moduleProcess", run<ModuleWorkload>);
 #if TOVIDRELL_WITH_LV2
     benchmark::RegisterBenchmark ("lv2Run", run<Lv2Workload>);
+#endif
+#if TOVIDRELL_WITH_CLAP
+    benchmark::RegisterBenchmark ("clapProcess", run<ClapWorkload>);
 #endif
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
