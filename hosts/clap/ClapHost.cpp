@@ -5,25 +5,61 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <dlfcn.h>
-#include <poll.h>
+
+#if defined(_WIN32)
+ #define NOMINMAX
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+ #include <poll.h>
+#endif
 
 namespace claphost
 {
 //==============================================================================
+namespace
+{
+#if defined(_WIN32)
+    void* openLibrary (const std::string& path, std::string& error)
+    {
+        auto* handle = LoadLibraryA (path.c_str());
+
+        if (handle == nullptr)
+            error = "LoadLibrary failed with error " + std::to_string (GetLastError());
+
+        return reinterpret_cast<void*> (handle);
+    }
+
+    void* findSymbol (void* handle, const char* name) { return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (handle), name)); }
+    void closeLibrary (void* handle) { FreeLibrary (static_cast<HMODULE> (handle)); }
+#else
+    void* openLibrary (const std::string& path, std::string& error)
+    {
+        auto* handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+
+        if (handle == nullptr)
+        {
+            const auto* why = dlerror();
+            error = why != nullptr ? why : "dlopen failed";
+        }
+
+        return handle;
+    }
+
+    void* findSymbol (void* handle, const char* name) { return dlsym (handle, name); }
+    void closeLibrary (void* handle) { dlclose (handle); }
+#endif
+} // namespace
+
 std::unique_ptr<Module> Module::load (const std::string& path, std::string& error)
 {
     std::unique_ptr<Module> module (new Module());
-    module->handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    module->handle = openLibrary (path, error);
 
     if (module->handle == nullptr)
-    {
-        const auto* why = dlerror();
-        error = why != nullptr ? why : "dlopen failed";
         return nullptr;
-    }
 
-    module->entryPoint = static_cast<const clap_plugin_entry*> (dlsym (module->handle, "clap_entry"));
+    module->entryPoint = static_cast<const clap_plugin_entry*> (findSymbol (module->handle, "clap_entry"));
 
     if (module->entryPoint == nullptr)
     {
@@ -47,7 +83,7 @@ Module::~Module()
         entryPoint->deinit();
 
     if (handle != nullptr)
-        dlclose (handle);
+        closeLibrary (handle);
 }
 
 const clap_plugin_factory* Module::factory() const
@@ -556,6 +592,11 @@ void PluginInstance::runMainLoop (std::chrono::milliseconds duration)
         for (auto& [id, timer] : services.timers)
             wakeAt = std::min (wakeAt, timer.due);
 
+#if defined(_WIN32)
+        // Windows hosts hand a plug-in no descriptors: only timers wake this loop.
+        std::this_thread::sleep_until (wakeAt);
+        (void) fdExtension;
+#else
         std::vector<pollfd> polled;
 
         for (const auto& [fd, flags] : services.fds)
@@ -580,6 +621,8 @@ void PluginInstance::runMainLoop (std::chrono::milliseconds duration)
             flags |= (p.revents & (POLLERR | POLLHUP)) != 0 ? CLAP_POSIX_FD_ERROR : 0;
             fdExtension->on_fd (plugin, p.fd, flags);
         }
+
+#endif
 
         now = Clock::now();
         std::vector<clap_id> due;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
-// A small CLAP host: loads a .clap with dlopen, enters it through clap_entry, creates
+// A small CLAP host: loads a .clap with the system's loader (dlopen, or LoadLibrary on
+// Windows; on macOS the binary inside the bundle), enters it through clap_entry, creates
 // plug-ins from its factory and drives processing, parameters, state and the editor as a
 // DAW does, with a main loop that serves the plug-in's timers and file descriptors. It
 // knows no particular plug-in: callers pass the file's path and the plug-in's ID.

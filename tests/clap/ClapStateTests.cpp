@@ -4,13 +4,19 @@
 
 #include "ClapFixture.h"
 #include "HostFixture.h"
-#include "Lv2Fixture.h"
 #include "NestedStates.h"
 #include "SmallStack.h"
 #include "StateContainer.h"
 #include "StoredValueCases.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#if TOVIDRELL_WITH_LV2
+ #include "Lv2Fixture.h"
+#endif
 
 namespace claptest
 {
@@ -57,12 +63,14 @@ TEST (ClapState, TheProcessorsOwnBytesAsTheOtherFormatsSaveThem)
     ASSERT_GT (vst3->chunk.size(), bytes.size());
     EXPECT_TRUE (std::equal (bytes.begin(), bytes.end(), vst3->chunk.begin()));
 
+#if TOVIDRELL_WITH_LV2
     // The LV2 plug-in saves them as text.
     auto lv2 = lv2test::createInstance();
     ASSERT_NE (lv2, nullptr);
     lv2test::setMix (*lv2, 37.5);
     const auto lv2Bytes = lv2test::fromStateText (lv2test::stateText (lv2->saveState()));
     EXPECT_EQ (std::string (bytes.begin(), bytes.end()), lv2Bytes);
+#endif
 }
 
 TEST (ClapState, MixComesBackInANewInstanceWhateverItHeld)
