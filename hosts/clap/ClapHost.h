@@ -62,7 +62,8 @@ public:
 
 private:
     std::vector<AnyEvent> events;
-    clap_input_events interface {};
+    clap_input_events interface {
+    };
 };
 
 /** What the plug-in sends back; pushes beyond the reserved room are refused, never allocated. */
@@ -76,7 +77,8 @@ public:
 
 private:
     std::vector<AnyEvent> events;
-    clap_output_events interface {};
+    clap_output_events interface {
+    };
 };
 
 //==============================================================================

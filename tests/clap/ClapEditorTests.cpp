@@ -131,13 +131,15 @@ namespace
             EXPECT_EQ (editor.width, (uint32_t) std::lround (500 * scale));
             EXPECT_EQ (editor.height, (uint32_t) std::lround (270 * scale));
             const int w = (int) editor.width, h = (int) editor.height;
-            const auto at = [scale] (int x) { return (int) std::lround (x * scale); };
+            const auto at = [scale] (int x)
+            { return (int) std::lround (x * scale); };
 
             runFor (600ms);
             EXPECT_EQ (! instance->services.fds.empty(), hostDriven) << "the host serves the plug-in's descriptors while its editor is open";
             EXPECT_TRUE (instance->services.timers.empty()) << "nothing polls";
 
-            const auto capture = [&] { return editor.window->capture (w, h); };
+            const auto capture = [&]
+            { return editor.window->capture (w, h); };
             const auto reference = offscreenRender (100.0, 1.0f, 0.0f, (float) scale);
             ASSERT_EQ (reference.width, w);
 

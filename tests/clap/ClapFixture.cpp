@@ -54,7 +54,8 @@ std::unique_ptr<PluginInstance> preparedInstance (double sampleRate, uint32_t ma
 
 clap_id mixId()
 {
-    static const auto id = [] {
+    static const auto id = []
+    {
         auto instance = createInstance();
         return instance != nullptr ? instance->findParameter ("Mix") : CLAP_INVALID_ID;
     }();

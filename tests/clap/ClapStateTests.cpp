@@ -40,7 +40,8 @@ namespace
         if (instance == nullptr)
             return -1.0;
 
-        EXPECT_TRUE (hosttest::runOnSmallStack ([&] { instance->loadState (bytes); }));
+        EXPECT_TRUE (hosttest::runOnSmallStack ([&]
+                                                { instance->loadState (bytes); }));
         return mixPercent (*instance);
     }
 

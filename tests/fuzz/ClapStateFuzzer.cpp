@@ -12,8 +12,6 @@
 #include "ClapFixture.h"
 #include "FuzzSupport.h"
 
-#include <cmath>
-
 namespace
 {
 struct Instances
@@ -57,16 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                                     { other.loadState (saved); });
     fuzzsupport::require (other.saveState() == saved, "the saved state did not come back the same");
 
-    std::vector<std::vector<float>> audio (2, std::vector<float> (64));
-
-    for (size_t i = 0; i < 64; ++i)
-        audio[0][i] = audio[1][i] = std::sin (0.3f * static_cast<float> (i));
-
-    plugin.process (audio, nullptr, 64, claptest::Transport {});
-
-    for (const auto& channel : audio)
-        for (auto s : channel)
-            fuzzsupport::require (fuzzsupport::isUsable (s), "an output sample is NaN, infinite or subnormal");
+    fuzzsupport::requireCleanBlock ([&] (auto& audio)
+                                    { plugin.process (audio, nullptr, 64, claptest::Transport {}); });
 
     return 0;
 }

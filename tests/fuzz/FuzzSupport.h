@@ -120,18 +120,25 @@ inline std::unique_ptr<vst3host::PluginInstance> preparedInstance()
     return plugin;
 }
 
-/** One block of noise through the instance; every output sample must be usable. */
-inline void requireCleanAudio (vst3host::PluginInstance& plugin)
+/** One block of a tone through a plug-in, processed in place by the given call, in whatever
+    format; every output sample must be usable. */
+inline void requireCleanBlock (const std::function<void (std::vector<std::vector<float>>&)>& processInPlace)
 {
     std::vector<std::vector<float>> audio (2, std::vector<float> (64));
 
     for (size_t i = 0; i < 64; ++i)
         audio[0][i] = audio[1][i] = std::sin (0.3f * static_cast<float> (i));
 
-    plugin.process (audio, nullptr, 64, vst3host::Transport {});
+    processInPlace (audio);
 
     for (const auto& channel : audio)
         for (auto s : channel)
             require (isUsable (s), "an output sample is NaN, infinite or subnormal");
+}
+
+inline void requireCleanAudio (vst3host::PluginInstance& plugin)
+{
+    requireCleanBlock ([&] (auto& audio)
+                       { plugin.process (audio, nullptr, 64, vst3host::Transport {}); });
 }
 } // namespace fuzzsupport

@@ -95,16 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                                     { other.restoreState (saved); });
     fuzzsupport::require (lv2test::stateText (other.saveState()) == lv2test::stateText (saved), "the saved state did not come back the same");
 
-    std::vector<std::vector<float>> audio (2, std::vector<float> (64));
-
-    for (size_t i = 0; i < 64; ++i)
-        audio[0][i] = audio[1][i] = std::sin (0.3f * static_cast<float> (i));
-
-    plugin.run (audio, nullptr, 64);
-
-    for (const auto& channel : audio)
-        for (auto s : channel)
-            fuzzsupport::require (fuzzsupport::isUsable (s), "an output sample is NaN, infinite or subnormal");
+    fuzzsupport::requireCleanBlock ([&] (auto& audio)
+                                    { plugin.run (audio, nullptr, 64); });
 
     return 0;
 }

@@ -43,7 +43,8 @@ namespace
         std::this_thread::sleep_for (6s); // what loading set going settles first
         std::string breakdown;
         const auto rate = wakeupsPerSecond (3s, &breakdown);
-        std::cout << what << ": " << rate << " wake-ups a second\n" << breakdown;
+        std::cout << what << ": " << rate << " wake-ups a second\n"
+                  << breakdown;
         EXPECT_LE (rate, wakeupLimitPerSecond) << breakdown;
     }
 
@@ -142,17 +143,20 @@ TEST (ClapIdle, AnActivatedInstanceLetsTheHostSleep)
 
 TEST (Vst3Idle, TheFrameworksThreadsEndWithTheLastInstance)
 {
-    expectThreadsEndWithLastInstance ([] { return hosttest::createInstance(); });
+    expectThreadsEndWithLastInstance ([]
+                                      { return hosttest::createInstance(); });
 }
 
 TEST (Lv2Idle, TheFrameworksThreadsEndWithTheLastInstance)
 {
-    expectThreadsEndWithLastInstance ([] { return lv2test::createInstance(); });
+    expectThreadsEndWithLastInstance ([]
+                                      { return lv2test::createInstance(); });
 }
 
 TEST (ClapIdle, TheFrameworksThreadsEndWithTheLastInstance)
 {
-    expectThreadsEndWithLastInstance ([] { return claptest::createInstance(); });
+    expectThreadsEndWithLastInstance ([]
+                                      { return claptest::createInstance(); });
 }
 
 } // namespace idletest
