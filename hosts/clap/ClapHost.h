@@ -100,6 +100,16 @@ double onBeatGrid (double quarterNotes);
 clap_event_transport toClapTransport (const Transport& transport);
 
 //==============================================================================
+/** While one lives, its thread is the host's audio thread: inside a process call, or a flush
+    during processing. */
+struct AudioThreadScope
+{
+    AudioThreadScope();
+    ~AudioThreadScope();
+    AudioThreadScope (const AudioThreadScope&) = delete;
+    AudioThreadScope& operator= (const AudioThreadScope&) = delete;
+};
+
 /** Which of the host's services a plug-in finds, as hosts differ in them. */
 struct HostOptions
 {

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "ClapHost.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace claphost
+{
+namespace
+{
+    uint32_t inputSize (const clap_input_events* list) { return static_cast<uint32_t> (static_cast<const std::vector<AnyEvent>*> (list->ctx)->size()); }
+
+    const clap_event_header* inputGet (const clap_input_events* list, uint32_t index)
+    {
+        const auto& events = *static_cast<const std::vector<AnyEvent>*> (list->ctx);
+        return index < events.size() ? &events[index].header : nullptr;
+    }
+
+    bool outputPush (const clap_output_events* list, const clap_event_header* event)
+    {
+        auto& events = *static_cast<std::vector<AnyEvent>*> (list->ctx);
+
+        if (event == nullptr || event->size > sizeof (AnyEvent) || events.size() == events.capacity())
+            return false;
+
+        AnyEvent copy {};
+        std::memcpy (&copy, event, event->size);
+        events.push_back (copy);
+        return true;
+    }
+} // namespace
+
+InputEvents::InputEvents()
+{
+    interface.ctx = &events;
+    interface.size = inputSize;
+    interface.get = inputGet;
+}
+
+void InputEvents::addParamValue (clap_id id, double value, uint32_t time, void* cookie)
+{
+    AnyEvent event {};
+    event.paramValue.header = { sizeof (clap_event_param_value), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+    event.paramValue.param_id = id;
+    event.paramValue.cookie = cookie;
+    event.paramValue.note_id = -1;
+    event.paramValue.port_index = -1;
+    event.paramValue.channel = -1;
+    event.paramValue.key = -1;
+    event.paramValue.value = value;
+    add (event);
+}
+
+OutputEvents::OutputEvents (size_t room)
+{
+    events.reserve (room);
+    interface.ctx = &events;
+    interface.try_push = outputPush;
+}
+
+//==============================================================================
+double onBeatGrid (double quarterNotes)
+{
+    return static_cast<double> (std::llround (quarterNotes * static_cast<double> (CLAP_BEATTIME_FACTOR)))
+           / static_cast<double> (CLAP_BEATTIME_FACTOR);
+}
+
+clap_event_transport toClapTransport (const Transport& t)
+{
+    clap_event_transport clap {};
+    clap.header = { sizeof (clap_event_transport), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
+    clap.flags = CLAP_TRANSPORT_HAS_TIME_SIGNATURE;
+    clap.tsig_num = 4;
+    clap.tsig_denom = 4;
+
+    if (t.playing)
+        clap.flags |= CLAP_TRANSPORT_IS_PLAYING;
+
+    if (t.hasTempo)
+    {
+        clap.flags |= CLAP_TRANSPORT_HAS_TEMPO;
+        clap.tempo = t.tempo;
+    }
+
+    if (t.hasBeats)
+    {
+        clap.flags |= CLAP_TRANSPORT_HAS_BEATS_TIMELINE;
+        clap.song_pos_beats = std::llround (t.quarterNotes * static_cast<double> (CLAP_BEATTIME_FACTOR));
+        const auto bar = std::floor (t.quarterNotes / 4.0);
+        clap.bar_number = static_cast<int32_t> (bar);
+        clap.bar_start = std::llround (bar * 4.0 * static_cast<double> (CLAP_BEATTIME_FACTOR));
+
+        if (t.hasTempo && t.tempo > 0.0)
+        {
+            clap.flags |= CLAP_TRANSPORT_HAS_SECONDS_TIMELINE;
+            clap.song_pos_seconds = std::llround (t.quarterNotes * 60.0 / t.tempo * static_cast<double> (CLAP_SECTIME_FACTOR));
+        }
+    }
+
+    return clap;
+}
+
+} // namespace claphost
