@@ -6,8 +6,9 @@
 // - a Mix afterwards outside the parameter's range, or a saved state that does not come back
 //   the same through a second instance,
 // - audio afterwards that is not finite.
-// Loads run on a thread with a host worker's 256 KB stack, and every input starts from a new
-// instance's state, so that a finding reproduces from its file alone.
+// Everything runs on one thread with a host worker's 256 KB stack, which is the host's main
+// thread for the plug-in (CLAP hosts load and save state there), and every input starts from
+// a new instance's state, so that a finding reproduces from its file alone.
 
 #include "ClapFixture.h"
 #include "FuzzSupport.h"
@@ -27,7 +28,10 @@ Instances* instances = nullptr;
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzzsupport::allocationwatch::install();
-    instances = new Instances();
+
+    // The worker is the host's main thread here, where CLAP hosts load and save state.
+    fuzzsupport::onHostWorkerStack ([]
+                                    { instances = new Instances(); });
     fuzzsupport::require (instances->restored != nullptr && instances->reloaded != nullptr, "the CLAP did not load or activate");
     fuzzsupport::require (! instances->goodState.empty(), "the CLAP saved no state");
     fuzzsupport::releaseAtExit (instances);
@@ -36,27 +40,26 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& plugin = *instances->restored;
-    auto& other = *instances->reloaded;
-    plugin.loadState (instances->goodState);
-    other.loadState (instances->goodState);
-
     const std::vector<uint8_t> input (data, data + size);
+
     fuzzsupport::onHostWorkerStack ([&]
-                                    { fuzzsupport::allocationwatch::requireBounded (size, [&]
-                                                                                    { plugin.loadState (input); }); });
+                                    {
+        auto& plugin = *instances->restored;
+        auto& other = *instances->reloaded;
+        plugin.loadState (instances->goodState);
+        other.loadState (instances->goodState);
 
-    const auto mix = claptest::mixPercent (plugin);
-    fuzzsupport::require (mix >= 0.0 && mix <= 100.0, "Mix is outside 0 to 100 after the load");
+        fuzzsupport::allocationwatch::requireBounded (size, [&] { plugin.loadState (input); });
 
-    // What the plug-in saves now must come back unchanged through a second instance.
-    const auto saved = plugin.saveState();
-    fuzzsupport::onHostWorkerStack ([&]
-                                    { other.loadState (saved); });
-    fuzzsupport::require (other.saveState() == saved, "the saved state did not come back the same");
+        const auto mix = claptest::mixPercent (plugin);
+        fuzzsupport::require (mix >= 0.0 && mix <= 100.0, "Mix is outside 0 to 100 after the load");
 
-    fuzzsupport::requireCleanBlock ([&] (auto& audio)
-                                    { plugin.process (audio, nullptr, 64, claptest::Transport {}); });
+        // What the plug-in saves now must come back unchanged through a second instance.
+        const auto saved = plugin.saveState();
+        other.loadState (saved);
+        fuzzsupport::require (other.saveState() == saved, "the saved state did not come back the same");
+
+        fuzzsupport::requireCleanBlock ([&] (auto& audio) { plugin.process (audio, nullptr, 64, claptest::Transport {}); }); });
 
     return 0;
 }
