@@ -97,16 +97,17 @@ target_compile_definitions(ToviDrellShared INTERFACE $<TARGET_PROPERTY:ToviDrell
 # clang links its sanitizer runtimes into executables only: an instrumented module takes
 # them from the host that loads it, as the instrumented test hosts and fuzz targets do.
 if((TOVIDRELL_SANITIZE OR TOVIDRELL_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_link_options(ToviDrell_VST3 PRIVATE "-Wl,-z,undefs")
-    target_link_options(ToviDrell_CLAP PRIVATE "-Wl,-z,undefs")
-    if(TARGET ToviDrell_LV2)
-        target_link_options(ToviDrell_LV2 PRIVATE "-Wl,-z,undefs")
-    endif()
+    foreach(format_target ToviDrell_VST3 ToviDrell_LV2 ToviDrell_CLAP)
+        if(TARGET ${format_target})
+            target_link_options(${format_target} PRIVATE "-Wl,-z,undefs")
+        endif()
+    endforeach()
 endif()
 
-# `cmake --install . --component plugin` puts the two bundles and the CLAP where Linux hosts look
-# system-wide (/usr/lib/vst3, /usr/lib/lv2 and /usr/lib/clap under the /usr prefix), as the Debian package does. The
-# component leaves out what the framework's own build would install (its headers and tools).
+# `cmake --install . --component plugin` puts the two bundles and the CLAP where Linux hosts
+# look system-wide (/usr/lib/vst3, /usr/lib/lv2 and /usr/lib/clap under the /usr prefix), as the
+# Debian package does. The component leaves out what the framework's own build would install
+# (its headers and tools).
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     install(DIRECTORY "$<TARGET_FILE_DIR:ToviDrell_VST3>/../../" DESTINATION lib/vst3/ToviDrell.vst3
             USE_SOURCE_PERMISSIONS COMPONENT plugin)

@@ -189,7 +189,6 @@ Players clapPlayers (const std::string& path)
             claphost::Transport transport;
             transport.tempo = tempo;
             transport.quarterNotes = start * tempo / (60.0 * sampleRate);
-            transport.sampleRate = sampleRate;
             instance.process (block, nullptr, static_cast<uint32_t> (n), transport);
         };
     };

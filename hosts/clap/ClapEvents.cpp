@@ -59,10 +59,14 @@ OutputEvents::OutputEvents (size_t room)
 }
 
 //==============================================================================
+namespace
+{
+    clap_beattime toBeatTime (double quarterNotes) { return std::llround (quarterNotes * static_cast<double> (CLAP_BEATTIME_FACTOR)); }
+} // namespace
+
 double onBeatGrid (double quarterNotes)
 {
-    return static_cast<double> (std::llround (quarterNotes * static_cast<double> (CLAP_BEATTIME_FACTOR)))
-           / static_cast<double> (CLAP_BEATTIME_FACTOR);
+    return static_cast<double> (toBeatTime (quarterNotes)) / static_cast<double> (CLAP_BEATTIME_FACTOR);
 }
 
 clap_event_transport toClapTransport (const Transport& t)
@@ -85,10 +89,10 @@ clap_event_transport toClapTransport (const Transport& t)
     if (t.hasBeats)
     {
         clap.flags |= CLAP_TRANSPORT_HAS_BEATS_TIMELINE;
-        clap.song_pos_beats = std::llround (t.quarterNotes * static_cast<double> (CLAP_BEATTIME_FACTOR));
+        clap.song_pos_beats = toBeatTime (t.quarterNotes);
         const auto bar = std::floor (t.quarterNotes / 4.0);
         clap.bar_number = static_cast<int32_t> (bar);
-        clap.bar_start = std::llround (bar * 4.0 * static_cast<double> (CLAP_BEATTIME_FACTOR));
+        clap.bar_start = toBeatTime (bar * 4.0);
 
         if (t.hasTempo && t.tempo > 0.0)
         {

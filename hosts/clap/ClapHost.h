@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +53,8 @@ class InputEvents
 {
 public:
     InputEvents();
+    InputEvents (const InputEvents&) = delete; // the list points at this object's storage
+    InputEvents& operator= (const InputEvents&) = delete;
     void reserve (size_t count) { events.reserve (count); }
     void clear() { events.clear(); }
     void add (const AnyEvent& event) { events.push_back (event); }
@@ -62,8 +63,7 @@ public:
 
 private:
     std::vector<AnyEvent> events;
-    clap_input_events interface {
-    };
+    clap_input_events interface;
 };
 
 /** What the plug-in sends back; pushes beyond the reserved room are refused, never allocated. */
@@ -71,14 +71,15 @@ class OutputEvents
 {
 public:
     explicit OutputEvents (size_t room = 256);
+    OutputEvents (const OutputEvents&) = delete; // the list points at this object's storage
+    OutputEvents& operator= (const OutputEvents&) = delete;
     void clear() { events.clear(); }
     const std::vector<AnyEvent>& received() const { return events; }
     const clap_output_events* list() const { return &interface; }
 
 private:
     std::vector<AnyEvent> events;
-    clap_output_events interface {
-    };
+    clap_output_events interface;
 };
 
 //==============================================================================
@@ -91,7 +92,6 @@ struct Transport
     bool hasBeats = true;
     double tempo = 120.0;
     double quarterNotes = 0.0;
-    double sampleRate = 48000.0; // for the seconds timeline
 };
 
 /** The position as CLAP carries it: fixed point, 2^31 steps a beat. */
@@ -139,12 +139,8 @@ public:
     std::thread::id mainThread = std::this_thread::get_id();
     std::map<clap_id, Timer> timers;
     std::map<int, clap_posix_fd_flags_t> fds;
-    std::atomic<bool> callbackRequested { false }, flushRequested { false }, restartRequested { false };
-    std::atomic<int> markDirtyCount { 0 }, paramsRescans { 0 }, misplacedCalls { 0 };
-    std::vector<std::string> log;
-    std::mutex logLock;
-
-    const clap_plugin* plugin = nullptr;
+    std::atomic<bool> callbackRequested { false }, flushRequested { false };
+    std::atomic<int> misplacedCalls { 0 };
 
 private:
     clap_host clapHost {};
@@ -154,11 +150,10 @@ private:
 };
 
 //==============================================================================
-/** The bus arrangement a host asks for: stereo or mono, with the sidechain given or not. */
+/** The bus arrangement a host asks for: stereo or mono main ports. */
 struct Layout
 {
     uint32_t mainChannels = 2;
-    bool feedSidechain = false;
 };
 
 /** One plug-in instance as a DAW holds it. */

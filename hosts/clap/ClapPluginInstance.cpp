@@ -24,8 +24,6 @@ PluginInstance::PluginInstance (const Module& module, const std::string& pluginI
     if (plugin == nullptr)
         return;
 
-    services.plugin = plugin;
-
     if (! plugin->init (plugin))
     {
         plugin->destroy (plugin);
@@ -75,7 +73,6 @@ bool PluginInstance::prepare (double sampleRate, uint32_t maxBlockSize, Layout l
     mainInPointers.assign (channels, nullptr);
     mainOutPointers.assign (channels, nullptr);
     sidechainPointers.assign (2, nullptr);
-    noEvents.reserve (1);
 
     if (! plugin->activate (plugin, sampleRate, 1, maxBlockSize))
         return false;
@@ -226,7 +223,7 @@ void PluginInstance::runMainLoop (std::chrono::milliseconds duration)
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + duration;
     const auto* timerExtension = extension<clap_plugin_timer_support> (CLAP_EXT_TIMER_SUPPORT);
-    const auto* fdExtension = extension<clap_plugin_posix_fd_support> (CLAP_EXT_POSIX_FD_SUPPORT);
+    [[maybe_unused]] const auto* fdExtension = extension<clap_plugin_posix_fd_support> (CLAP_EXT_POSIX_FD_SUPPORT);
 
     for (;;)
     {
@@ -246,7 +243,6 @@ void PluginInstance::runMainLoop (std::chrono::milliseconds duration)
 #if defined(_WIN32)
         // Windows hosts hand a plug-in no descriptors: only timers wake this loop.
         std::this_thread::sleep_until (wakeAt);
-        (void) fdExtension;
 #else
         std::vector<pollfd> polled;
 

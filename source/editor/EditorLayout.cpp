@@ -50,8 +50,8 @@ EditorLayout computeEditorLayout (int width, int height) noexcept
     l.panelArea = { panelMargin, panelMargin, w - 2.0f * panelMargin, h - 2.0f * panelMargin };
 
     const auto& panel = l.panelArea;
-    const auto panelBottom = panel.getHeight() + panel.getY();
-    const auto panelRight = panel.getWidth() + panel.getX();
+    const auto panelBottom = panel.getBottom();
+    const auto panelRight = panel.getRight();
     const auto meterTop = (panelBottom - meterBottomGap) - meterHeight;
 
     l.contentTop = contentTop;

@@ -7,8 +7,8 @@
 #include "HostFixture.h"
 
 // After the test framework: Xlib defines macros such as None.
+#include "ClapEditorWindow.h"
 #include "WindowChecks.h"
-#include "X11Window.h"
 
 #include <cmath>
 #include <mutex>
@@ -43,44 +43,6 @@ namespace
 
         std::mutex lock;
         std::vector<claphost::AnyEvent> events;
-    };
-
-    /** The editor opened in a host window of its size, as a CLAP host embeds it. */
-    class EditorWindow
-    {
-    public:
-        EditorWindow (Display* display, PluginInstance& instanceIn, double scale) : instance (instanceIn)
-        {
-            gui = instance.extension<clap_plugin_gui> (CLAP_EXT_GUI);
-
-            if (gui == nullptr || ! gui->is_api_supported (instance.plugin, CLAP_WINDOW_API_X11, false)
-                || ! gui->create (instance.plugin, CLAP_WINDOW_API_X11, false))
-                return;
-
-            created = true;
-            gui->set_scale (instance.plugin, scale);
-
-            if (! gui->get_size (instance.plugin, &width, &height))
-                return;
-
-            window = std::make_unique<x11host::HostWindow> (display, (int) width, (int) height);
-            clap_window parent {};
-            parent.api = CLAP_WINDOW_API_X11;
-            parent.x11 = window->id();
-            shown = gui->set_parent (instance.plugin, &parent) && gui->show (instance.plugin);
-        }
-
-        ~EditorWindow()
-        {
-            if (created)
-                gui->destroy (instance.plugin);
-        }
-
-        PluginInstance& instance;
-        const clap_plugin_gui* gui = nullptr;
-        bool created = false, shown = false;
-        uint32_t width = 0, height = 0;
-        std::unique_ptr<x11host::HostWindow> window;
     };
 
     void opensFollowsAudioAndTakesADrag (HostOptions options)
@@ -126,7 +88,7 @@ namespace
         for (const auto scale : { 1.0, 2.0 })
         {
             SCOPED_TRACE ("scale " + std::to_string (scale));
-            EditorWindow editor (x11.display, *instance, scale);
+            ClapEditorWindow editor (x11.display, *instance, scale);
             ASSERT_TRUE (editor.shown);
             EXPECT_EQ (editor.width, (uint32_t) std::lround (500 * scale));
             EXPECT_EQ (editor.height, (uint32_t) std::lround (270 * scale));
@@ -225,8 +187,8 @@ TEST (ClapEditor, OpensAndClosesAgainAndAgainWhileAudioRuns)
     for (int cycle = 0; cycle < 12; ++cycle)
     {
         SCOPED_TRACE (cycle);
-        auto a = std::make_unique<EditorWindow> (x11.display, *first, 1.0);
-        auto b = cycle % 3 == 0 ? nullptr : std::make_unique<EditorWindow> (x11.display, *second, 1.0);
+        auto a = std::make_unique<ClapEditorWindow> (x11.display, *first, 1.0);
+        auto b = cycle % 3 == 0 ? nullptr : std::make_unique<ClapEditorWindow> (x11.display, *second, 1.0);
         ASSERT_TRUE (a->shown);
         first->runMainLoop (30ms);
 

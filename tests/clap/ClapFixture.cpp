@@ -118,7 +118,6 @@ namespace
                 std::fill (channel.begin(), channel.end(), 1.0f);
 
             auto transport = timeline.at (start);
-            transport.sampleRate = session.sampleRate;
             processBlock (buffer, n, transport);
             gains.insert (gains.end(), buffer[0].begin(), buffer[0].begin() + n);
             timeline.advance (n);

@@ -8,22 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include <cstring>
 #include <set>
 
 namespace claptest
 {
 namespace
 {
-    std::string vst3Text (double normalised)
-    {
-        auto plugin = hosttest::createInstance();
-        Steinberg::Vst::String128 text {};
-        plugin->controller->getParamStringByValue (hosttest::mixId(), normalised, text);
-        return vst3host::toUtf8 (text);
-    }
-
     std::string clapText (const PluginInstance& instance, double value)
     {
         const auto* params = instance.extension<clap_plugin_params> (CLAP_EXT_PARAMS);
@@ -170,7 +160,7 @@ TEST (ClapParams, MixAsTheVst3ModuleOffersIt)
     EXPECT_DOUBLE_EQ (instance->parameterValue (info.id), 1.0);
 
     for (const auto value : { 0.0, 0.001, 0.005, 0.375, 0.5, 0.9999, 1.0 })
-        EXPECT_EQ (clapText (*instance, value), vst3Text (value)) << value;
+        EXPECT_EQ (clapText (*instance, value), hosttest::mixText (*vst3, value)) << value;
 
     // Typed text: the same value as the VST3's, or Mix as it is for text that holds no number.
     setMix (*instance, 40.0);
@@ -180,12 +170,7 @@ TEST (ClapParams, MixAsTheVst3ModuleOffersIt)
     {
         double clapValue = -1.0;
         ASSERT_TRUE (params->text_to_value (instance->plugin, info.id, typed, &clapValue)) << typed;
-        Steinberg::Vst::String128 text {};
-        Steinberg::Vst::ParamValue vst3Value = -1.0;
-        for (size_t i = 0; typed[i] != 0; ++i)
-            text[i] = static_cast<Steinberg::Vst::TChar> (typed[i]);
-        vst3->controller->getParamValueByString (hosttest::mixId(), text, vst3Value);
-        EXPECT_NEAR (clapValue, vst3Value, 1e-7) << typed;
+        EXPECT_NEAR (clapValue, hosttest::mixValueForText (*vst3, typed).value_or (-1.0), 1e-7) << typed;
     }
 
     // An ID the plug-in never gave is refused.
@@ -277,7 +262,7 @@ TEST (ClapParams, ValuesArriveByEventsInABlockAndByFlushOutsideOne)
     EXPECT_EQ (audio[0][100], 1.0f);
     EXPECT_DOUBLE_EQ (mixPercent (*instance), 0.0);
 
-    // Values that are no number change nothing; values beyond the range are held to it.
+    // Values that are no number change nothing.
     for (const auto value : { std::nan (""), -std::nan ("") })
     {
         events.clear();

@@ -44,11 +44,6 @@ namespace
                                                 { instance->loadState (bytes); }));
         return mixPercent (*instance);
     }
-
-    std::vector<uint8_t> withMix (const char* stored)
-    {
-        return hosttest::makeBlob (hosttest::stateXml ("ToviDrellState", storedvalues::paramWithValue (stored)));
-    }
 } // namespace
 
 TEST (ClapState, TheProcessorsOwnBytesAsTheOtherFormatsSaveThem)
@@ -103,7 +98,7 @@ TEST (ClapState, AStoredMixThatIsNoFiniteNumberLeavesMixAsItWas)
         SCOPED_TRACE (std::string ("value=\"") + stored + "\"");
         auto instance = instanceWithMix (62.0);
         ASSERT_NE (instance, nullptr);
-        instance->loadState (withMix (stored));
+        instance->loadState (storedvalues::processorBytesWithMix (stored));
         EXPECT_NEAR (mixPercent (*instance), 62.0, 1e-4);
     }
 
@@ -112,7 +107,7 @@ TEST (ClapState, AStoredMixThatIsNoFiniteNumberLeavesMixAsItWas)
         SCOPED_TRACE (std::string ("value=\"") + c.stored + "\"");
         auto instance = instanceWithMix (62.0);
         ASSERT_NE (instance, nullptr);
-        instance->loadState (withMix (c.stored));
+        instance->loadState (storedvalues::processorBytesWithMix (c.stored));
         EXPECT_NEAR (mixPercent (*instance), c.mix, 1e-4);
     }
 }
@@ -121,7 +116,7 @@ TEST (ClapState, DamagedBytesRestoreExactlyWhatTheVst3ModuleRestores)
 {
     // Cut short anywhere, or with noise where the text should be: whatever a damaged state
     // still holds, both formats take the same from it, and otherwise Mix keeps its value.
-    const auto good = withMix ("37.5");
+    const auto good = storedvalues::processorBytesWithMix ("37.5");
     std::vector<std::vector<uint8_t>> damaged;
 
     for (size_t length = 0; length < good.size() - 1; ++length)

@@ -3,7 +3,7 @@
 #include "HostFixture.h"
 
 // After the test framework: Xlib defines macros such as None.
-#include "X11Window.h"
+#include "ClapEditorWindow.h"
 
 #include <atomic>
 #include <random>
@@ -90,28 +90,21 @@ TEST (ClapThreadStress, AudioEditorAndStateThreadsWorkAtOnceAsInAHost)
             ++blocks;
         } });
 
-    const auto* gui = instance->extension<clap_plugin_gui> (CLAP_EXT_GUI);
-    ASSERT_NE (gui, nullptr);
-
     for (int cycle = 0; cycle < 12; ++cycle)
     {
-        ASSERT_TRUE (gui->create (instance->plugin, CLAP_WINDOW_API_X11, false));
-        x11host::HostWindow window (x11.display, 500, 270);
-        clap_window parent {};
-        parent.api = CLAP_WINDOW_API_X11;
-        parent.x11 = window.id();
-        EXPECT_TRUE (gui->set_parent (instance->plugin, &parent));
-        EXPECT_TRUE (gui->show (instance->plugin));
-
-        for (int step = 0; step < 8; ++step)
         {
-            instance->runMainLoop (20ms);
-            mixToSend = ((cycle * 8 + step) % 11) / 10.0;
-            EXPECT_TRUE (instance->loadState (states[static_cast<size_t> (step) % states.size()]));
-            EXPECT_FALSE (instance->saveState().empty());
-        }
+            ClapEditorWindow editor (x11.display, *instance, 1.0);
+            ASSERT_TRUE (editor.created);
+            EXPECT_TRUE (editor.shown);
 
-        gui->destroy (instance->plugin);
+            for (int step = 0; step < 8; ++step)
+            {
+                instance->runMainLoop (20ms);
+                mixToSend = ((cycle * 8 + step) % 11) / 10.0;
+                EXPECT_TRUE (instance->loadState (states[static_cast<size_t> (step) % states.size()]));
+                EXPECT_FALSE (instance->saveState().empty());
+            }
+        }
 
         // And with no editor open, where the framework's own thread runs its messages.
         EXPECT_TRUE (instance->loadState (states[static_cast<size_t> (cycle) % states.size()]));

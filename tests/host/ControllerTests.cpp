@@ -3,7 +3,6 @@
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstunits.h"
-#include "public.sdk/source/vst/utility/stringconvert.h"
 
 namespace hosttest
 {
@@ -114,13 +113,10 @@ TEST (Controller, TypedMixTextGivesAFiniteValueInRangeOrLeavesMixAsItIs)
 
     for (const auto& c : cases)
     {
-        Vst::String128 text {};
-        ASSERT_TRUE (VST3::StringConvert::convert (c.text, text));
-
-        Vst::ParamValue value = -1.0;
-        ASSERT_EQ (plugin->controller->getParamValueByString (hosttest::mixId(), text, value), kResultOk) << '"' << c.text << '"';
-        ASSERT_TRUE (std::isfinite (value)) << '"' << c.text << '"';
-        EXPECT_NEAR (value, c.normalised < 0.0 ? 0.375 : c.normalised, 1.0e-6) << '"' << c.text << '"';
+        const auto value = mixValueForText (*plugin, c.text);
+        ASSERT_TRUE (value.has_value()) << '"' << c.text << '"';
+        ASSERT_TRUE (std::isfinite (*value)) << '"' << c.text << '"';
+        EXPECT_NEAR (*value, c.normalised < 0.0 ? 0.375 : c.normalised, 1.0e-6) << '"' << c.text << '"';
     }
 }
 

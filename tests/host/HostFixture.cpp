@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "HostFixture.h"
 
+#include "public.sdk/source/vst/utility/stringconvert.h"
+
 #include <functional>
 
 namespace hosttest
@@ -44,6 +46,28 @@ void setMix (PluginInstance& plugin, double percent)
 double mixPercent (PluginInstance& plugin)
 {
     return plugin.controller->getParamNormalized (hosttest::mixId()) * 100.0;
+}
+
+std::string mixText (PluginInstance& plugin, double normalised)
+{
+    Vst::String128 text {};
+
+    if (plugin.controller->getParamStringByValue (hosttest::mixId(), normalised, text) != kResultOk)
+        return {};
+
+    return vst3host::toUtf8 (text);
+}
+
+std::optional<double> mixValueForText (PluginInstance& plugin, const std::string& text)
+{
+    Vst::String128 typed {};
+    Vst::ParamValue value = 0.0;
+
+    if (! Vst::StringConvert::convert (text, typed)
+        || plugin.controller->getParamValueByString (hosttest::mixId(), typed, value) != kResultOk)
+        return std::nullopt;
+
+    return value;
 }
 
 int firstDifference (const std::vector<float>& a, const std::vector<float>& b)

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace hosttest
@@ -32,6 +33,12 @@ void setMix (PluginInstance& plugin, double percent);
 
 /** Mix as the host sees it, in percent. */
 double mixPercent (PluginInstance& plugin);
+
+/** Mix's display text for a normalised value, as the controller gives it to a host; empty if it gives none. */
+std::string mixText (PluginInstance& plugin, double normalised);
+
+/** The normalised Mix the controller reads from text a user types into the host; none if it refuses it. */
+std::optional<double> mixValueForText (PluginInstance& plugin, const std::string& text);
 
 /** What a new instance saves with Mix at the given percentage. */
 std::vector<uint8_t> savedStateWithMix (double percent);

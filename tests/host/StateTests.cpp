@@ -245,7 +245,7 @@ TEST (State, AStoredMixThatIsNoFiniteNumberLeavesMixAsItWas)
         SCOPED_TRACE (std::string ("value=\"") + stored + "\"");
         auto plugin = instanceWithMix (62.0);
         ASSERT_NE (plugin, nullptr);
-        plugin->restoreComponentState (makeBlob (stateXml ("ToviDrellState", storedvalues::paramWithValue (stored))));
+        plugin->restoreComponentState (storedvalues::processorBytesWithMix (stored));
 
         EXPECT_EQ (storedMixAttribute (*plugin), "62.0");
         EXPECT_NEAR (mixPercent (*plugin), 62.0, 1e-4);
@@ -259,7 +259,7 @@ TEST (State, AStoredMixOutsideItsRangeIsHeldToItAndSavedSo)
         SCOPED_TRACE (std::string ("value=\"") + c.stored + "\"");
         auto plugin = instanceWithMix (62.0);
         ASSERT_NE (plugin, nullptr);
-        plugin->restoreComponentState (makeBlob (stateXml ("ToviDrellState", storedvalues::paramWithValue (c.stored))));
+        plugin->restoreComponentState (storedvalues::processorBytesWithMix (c.stored));
         EXPECT_NEAR (mixPercent (*plugin), c.mix, 1e-4);
 
         // What it saves now brings the same Mix back.

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "StateContainer.h"
+
 #include <string>
 
 // Values a damaged or hand-edited project can hold where the processor keeps Mix
-// (its PARAM element's value attribute), for the state tests of both formats.
+// (its PARAM element's value attribute), for the state tests of every format.
 
 namespace storedvalues
 {
@@ -31,5 +33,11 @@ inline constexpr Held held[] {
 
 /** The processor's XML with Mix stored as the given text. */
 inline std::string paramWithValue (const char* stored) { return std::string ("<PARAM id=\"mix\" value=\"") + stored + "\"/>"; }
+
+/** The processor's own bytes, holding Mix stored as the given text. */
+inline std::vector<uint8_t> processorBytesWithMix (const char* stored)
+{
+    return hosttest::makeBlob (hosttest::stateXml ("ToviDrellState", paramWithValue (stored)));
+}
 
 } // namespace storedvalues

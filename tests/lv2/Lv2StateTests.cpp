@@ -35,7 +35,7 @@ namespace
     /** A saved LV2 state whose processor bytes store Mix as the given text. */
     std::string stateWithStoredMix (const std::string& saved, const char* stored)
     {
-        return withProcessorBytes (saved, hosttest::makeBlob (hosttest::stateXml ("ToviDrellState", storedvalues::paramWithValue (stored))));
+        return withProcessorBytes (saved, storedvalues::processorBytesWithMix (stored));
     }
 } // namespace
 
@@ -53,7 +53,9 @@ TEST (Lv2State, AHostValueThatIsNoNumberLeavesMixAsItIs)
     auto reported = 0.0f;
 
     if (instance->reportedValue (urids().map (lv2test::mixUri()), reported))
+    {
         EXPECT_TRUE (std::isfinite (reported)) << reported;
+    }
 
     // Infinities are held to the range, as every number beyond it.
     setMix (*instance, HUGE_VAL);
