@@ -114,7 +114,9 @@ namespace
 
             // A host change of Mix moves the knob and the read-out.
             hostMix = 0.3;
-            EXPECT_TRUE (showsWithin (runFor, capture, offscreenRender (30.0, 1.0f, 0.0f, (float) scale), at (40), at (60), at (200), at (230), 5000ms));
+            const auto atThirty = offscreenRender (30.0, 1.0f, 0.0f, (float) scale);
+            EXPECT_TRUE (showsWithin (runFor, capture, atThirty, at (40), at (60), at (200), at (230), 5000ms))
+                << agreement (atThirty, capture(), at (40), at (60), at (200), at (230)) * 100.0 << " % alike";
 
             // Dragging the knob upwards raises Mix inside one gesture, which the host hears.
             received.clear();
