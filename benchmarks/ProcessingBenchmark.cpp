@@ -15,9 +15,7 @@
  #include "BundleWorld.h"
 #endif
 
-#if TOVIDRELL_WITH_CLAP
- #include "ClapHost.h"
-#endif
+#include "ClapHost.h"
 
 #include <cmath>
 
@@ -113,7 +111,6 @@ struct Lv2Workload
 };
 #endif
 
-#if TOVIDRELL_WITH_CLAP
 // The CLAP as a CLAP host processes it: the transport with every block.
 struct ClapWorkload
 {
@@ -150,7 +147,6 @@ struct ClapWorkload
     std::vector<std::vector<float>> audio = std::vector<std::vector<float>> (2, std::vector<float> (frames));
     claphost::Transport transport;
 };
-#endif
 
 struct MultiplyWorkload
 {
@@ -219,31 +215,25 @@ struct MinimalLoopWorkload
     }
 };
 
+// A workload that loads a plug-in says whether it did; the others are always ready.
 template <typename Workload>
-bool ready (const Workload&)
+auto ready (const Workload& workload, int) -> decltype (workload.isValid())
+{
+    return workload.isValid();
+}
+
+template <typename Workload>
+bool ready (const Workload&, long)
 {
     return true;
 }
-bool ready (const ModuleWorkload& workload) { return workload.isValid(); }
-#if TOVIDRELL_WITH_LV2
-bool ready (const Lv2Workload& workload)
-{
-    return workload.isValid();
-}
-#endif
-#if TOVIDRELL_WITH_CLAP
-bool ready (const ClapWorkload& workload)
-{
-    return workload.isValid();
-}
-#endif
 
 template <typename Workload>
 void run (benchmark::State& state)
 {
     auto workload = std::make_unique<Workload>();
 
-    if (! ready (*workload))
+    if (! ready (*workload, 0))
     {
         state.SkipWithError ("the plug-in did not load or prepare");
         return;
@@ -280,12 +270,10 @@ void printSummary()
         printRatio ("LV2 run / VST3 process:", measureInterleaved (lv2, module, rounds, blocksPerRound), "at most 1.1");
 #endif
 
-#if TOVIDRELL_WITH_CLAP
     ClapWorkload clap;
 
     if (module.isValid() && clap.isValid())
         printRatio ("CLAP process / VST3 process:", measureInterleaved (clap, module, rounds, blocksPerRound), "at most 1.1");
-#endif
 
     std::printf ("ns per stereo frame: processBlock %.2f, minimal loop %.2f, multiply %.2f\n",
                  overLoop.subjectNs / frames, overLoop.baselineNs / frames, overMultiply.baselineNs / frames);
@@ -304,9 +292,7 @@ int main (int argc, char** argv)
 #if TOVIDRELL_WITH_LV2
     benchmark::RegisterBenchmark ("lv2Run", run<Lv2Workload>);
 #endif
-#if TOVIDRELL_WITH_CLAP
     benchmark::RegisterBenchmark ("clapProcess", run<ClapWorkload>);
-#endif
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     printSummary();

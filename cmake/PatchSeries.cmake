@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # A dependency's carried fixes: patches/<name>/series lists them in the order they apply.
+include("${CMAKE_CURRENT_LIST_DIR}/ApplyPatchSeries.cmake")
 
 # The patches to apply (less those left out, to see their tests fail) and a stamp text that
 # changes with the release, the set and any patch's content. A change configures again.
@@ -32,10 +33,7 @@ function(tovidrell_forget_tree_patched_otherwise tree subbuild stamp_text)
     if(NOT EXISTS "${tree}")
         return()
     endif()
-    set(applied "")
-    if(EXISTS "${tree}/.tovidrell-patched")
-        file(READ "${tree}/.tovidrell-patched" applied)
-    endif()
+    tovidrell_patch_stamp("${tree}" applied)
     if(NOT applied STREQUAL stamp_text)
         message(STATUS "${tree}: release or carried patches changed, unpacking afresh")
         file(REMOVE_RECURSE "${tree}" "${subbuild}")

@@ -29,10 +29,10 @@ for target in "${targets[@]}"; do
   options=(-max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=4096 -timeout=20
            -artifact_prefix="$findings/")
   [ -n "${FUZZ_RUNS:-}" ] && options+=(-runs="$FUZZ_RUNS")
-  [ "$name" = state ] && options+=(-dict="$root/tests/fuzz/state.dict" -max_len=4096)
-  [ "$name" = lv2_state ] && options+=(-dict="$root/tests/fuzz/state.dict" -max_len=4096)
-  [ "$name" = clap_state ] && options+=(-dict="$root/tests/fuzz/state.dict" -max_len=4096)
-  [ "$name" = processing ] && options+=(-max_len=2048)
+  case "$name" in
+    state | lv2_state | clap_state) options+=(-dict="$root/tests/fuzz/state.dict" -max_len=4096) ;;
+    processing) options+=(-max_len=2048) ;;
+  esac
 
   log="$build/fuzz-$name.log"
   if "$build/tests/fuzz/$target" "${options[@]}" "$corpus" "$root/tests/fuzz/corpus/$name" >"$log" 2>&1; then

@@ -14,9 +14,7 @@
  #include "BundleWorld.h"
 #endif
 
-#if TOVIDRELL_WITH_CLAP
- #include "ClapHost.h"
-#endif
+#include "ClapHost.h"
 
 #include <functional>
 #include <memory>
@@ -150,9 +148,7 @@ Players lv2Players (const std::string& bundlePath)
     return players;
 }
 #endif
-} // namespace
 
-#if TOVIDRELL_WITH_CLAP
 Players clapPlayers (const std::string& path)
 {
     struct Owner
@@ -198,11 +194,12 @@ Players clapPlayers (const std::string& path)
     players.owner = owner;
     return players;
 }
-#endif
+} // namespace
 
 int main (int argc, char** argv)
 {
-    const std::string format = argc > 1 && (std::string (argv[1]) == "--lv2" || std::string (argv[1]) == "--clap") ? argv[1] : "";
+    const std::string option = argc > 1 ? argv[1] : "";
+    const auto format = option == "--lv2" || option == "--clap" ? option : std::string();
     const auto first = format.empty() ? 1 : 2;
 
     if (argc <= first || *argv[first] == 0)
@@ -230,13 +227,8 @@ int main (int argc, char** argv)
     }
     else if (format == "--clap")
     {
-#if TOVIDRELL_WITH_CLAP
         players = clapPlayers (pluginPath);
         formatName = "CLAP";
-#else
-        std::fprintf (stderr, "This build has no CLAP host\n");
-        return 2;
-#endif
     }
     else
     {

@@ -129,7 +129,7 @@ TEST (ClapPorts, NoLatencyAndTheTailTheVst3ModuleReports)
     auto vst3 = hosttest::preparedInstance (44100.0);
     ASSERT_NE (vst3, nullptr);
     EXPECT_EQ (tail->get (instance->plugin), vst3->processor->getTailSamples());
-    EXPECT_EQ (vst3->processor->getLatencySamples(), 0u);
+    EXPECT_EQ (latency->get (instance->plugin), vst3->processor->getLatencySamples());
 }
 
 TEST (ClapParams, MixAsTheVst3ModuleOffersIt)
@@ -148,16 +148,17 @@ TEST (ClapParams, MixAsTheVst3ModuleOffersIt)
     EXPECT_EQ (info.min_value, 0.0);
     EXPECT_EQ (info.max_value, 1.0);
 
-    Steinberg::Vst::ParameterInfo vst3Info {};
-    auto vst3 = hosttest::createInstance();
-    for (Steinberg::int32 i = 0; i < vst3->controller->getParameterCount(); ++i)
-        if (vst3->controller->getParameterInfo (i, vst3Info) == Steinberg::kResultOk && vst3Info.id == hosttest::mixId())
-            break;
-    EXPECT_DOUBLE_EQ (info.default_value, vst3Info.defaultNormalizedValue);
-    EXPECT_EQ (vst3Info.stepCount, 0) << "continuous in both formats";
+    const auto vst3Info = hosttest::parameterInfoWhere ([] (const auto& i)
+                                                        { return i.id == hosttest::mixId(); });
+    ASSERT_TRUE (vst3Info.has_value());
+    EXPECT_DOUBLE_EQ (info.default_value, vst3Info->defaultNormalizedValue);
+    EXPECT_EQ (vst3Info->stepCount, 0) << "continuous in both formats";
     EXPECT_EQ (info.flags & CLAP_PARAM_IS_STEPPED, 0u);
     EXPECT_EQ (info.flags & CLAP_PARAM_IS_AUTOMATABLE, CLAP_PARAM_IS_AUTOMATABLE);
     EXPECT_DOUBLE_EQ (instance->parameterValue (info.id), 1.0);
+
+    auto vst3 = hosttest::createInstance();
+    ASSERT_NE (vst3, nullptr);
 
     for (const auto value : { 0.0, 0.001, 0.005, 0.375, 0.5, 0.9999, 1.0 })
         EXPECT_EQ (clapText (*instance, value), hosttest::mixText (*vst3, value)) << value;

@@ -84,9 +84,11 @@ TEST (ClapState, MixComesBackInANewInstanceWhateverItHeld)
         EXPECT_EQ (restored->saveState(), source->saveState());
     }
 
-    // A new instance saves the default, and a VST3 project's processor bytes open here too.
+    // What a new instance saves brings the default back.
     auto fresh = createInstance();
     auto reopened = instanceWithMix (62.0);
+    ASSERT_NE (fresh, nullptr);
+    ASSERT_NE (reopened, nullptr);
     ASSERT_TRUE (reopened->loadState (fresh->saveState()));
     EXPECT_NEAR (mixPercent (*reopened), 100.0, 1e-6);
 }

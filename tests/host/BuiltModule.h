@@ -4,7 +4,9 @@
 #include "Vst3Host.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 
 /** The module under test: TOVIDRELL_MODULE when set (an installed copy, say), else the one this build made. */
 inline std::string builtModulePath()
@@ -24,9 +26,9 @@ inline vst3host::LoadedModule& builtModule()
 
 namespace hosttest
 {
-/** The first parameter that answers yes, as a host finds it in a new instance's controller. */
+/** What a new instance's controller tells a host of the first parameter that answers yes. */
 template <typename Matches>
-Steinberg::Vst::ParamID parameterWhere (Matches&& matches)
+std::optional<Steinberg::Vst::ParameterInfo> parameterInfoWhere (Matches&& matches)
 {
     auto plugin = builtModule().createInstance();
 
@@ -35,10 +37,18 @@ Steinberg::Vst::ParamID parameterWhere (Matches&& matches)
         Steinberg::Vst::ParameterInfo info {};
 
         if (plugin->controller->getParameterInfo (i, info) == Steinberg::kResultOk && matches (info))
-            return info.id;
+            return info;
     }
 
-    return Steinberg::Vst::kNoParamId;
+    return std::nullopt;
+}
+
+/** The first parameter that answers yes, as a host finds it in a new instance's controller. */
+template <typename Matches>
+Steinberg::Vst::ParamID parameterWhere (Matches&& matches)
+{
+    const auto info = parameterInfoWhere (std::forward<Matches> (matches));
+    return info.has_value() ? info->id : Steinberg::Vst::kNoParamId;
 }
 
 /** Mix, found by its title, as a host finds it. */

@@ -71,6 +71,7 @@ namespace
             EXPECT_EQ (threadsOnceSettledAt (before), before);
         }
     }
+
     /** A CLAP host's main thread: it makes the instance, then serves the plug-in's timers and
         file descriptors until it is stopped, and ends the instance. */
     class ClapHostMainThread

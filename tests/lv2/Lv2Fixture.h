@@ -74,8 +74,9 @@ struct Session
     double ticksPerBeat = 0.0;
 };
 
-/** The host's transport through a session, block by block, the same for every format's host: a change
-    takes effect at the block it names, and a playing transport moves on by each block. */
+/** The host's transport through a session, block by block, the same for the LV2 render and the VST3 one
+    it is held against: a change takes effect at the block it names, and a playing transport moves on by
+    each block. */
 class SessionTransport
 {
 public:

@@ -61,15 +61,14 @@ TEST (RealTime, TheClapRunsWithoutAllocatingOrWaitingFromItsFirstBlockOn)
     const auto story = clapStory (2000, 512, 48000.0);
     std::vector<std::vector<float>> audio (2, std::vector<float> (512, 0.25f));
     claphost::OutputEvents out (1024);
-    long runs = 0, automatedBlocks = 0;
+    long accepted = 0, automatedBlocks = 0;
 
     AudioThreadSpy::arm();
 
     for (const auto& s : story)
     {
-        instance->process (audio, nullptr, 512, s.transport, s.events.get(), &out);
+        accepted += instance->process (audio, nullptr, 512, s.transport, s.events.get(), &out) == CLAP_PROCESS_CONTINUE ? 1 : 0;
         out.clear();
-        ++runs;
         automatedBlocks += s.automatesMix ? 1 : 0;
     }
 
@@ -81,7 +80,7 @@ TEST (RealTime, TheClapRunsWithoutAllocatingOrWaitingFromItsFirstBlockOn)
     // automated value it applies (the wrapper takes no callback lock).
     EXPECT_GT (automatedBlocks, 0);
     EXPECT_EQ (counts.locks, 2 * automatedBlocks);
-    EXPECT_EQ (runs, 2000);
+    EXPECT_EQ (accepted, 2000) << "every block processed and the plug-in asks to go on";
 
     for (const auto& channel : audio)
         for (auto sample : channel)
