@@ -137,7 +137,8 @@ namespace
     constexpr size_t atomBufferBytes = 16384;
 }
 
-PluginInstance::PluginInstance (World& w, UridMap& u, const LilvPlugin* p, double sampleRate, int maxBlock)
+PluginInstance::PluginInstance (World& w, UridMap& u, const LilvPlugin* p, double sampleRate, int maxBlock,
+                                const BlockLengthOptions& blockLengths)
     : plugin (p), world (w), urids (u), maxBlockSize (maxBlock), ids (std::make_unique<Internals> (u))
 {
     if (plugin == nullptr)
@@ -147,15 +148,40 @@ PluginInstance::PluginInstance (World& w, UridMap& u, const LilvPlugin* p, doubl
     atomOutput.assign (atomBufferBytes, 0);
     lv2_atom_forge_init (&ids->forge, &urids.mapFeature);
 
-    blockLengthOption = maxBlockSize;
+    // The block length in the host's own form: an integer or a floating-point number of the size it chose.
+    const auto lengthType = urids.map (blockLengths.type);
+    const auto length = blockLengths.announcesOtherMaximum ? blockLengths.announcedMaximum : static_cast<double> (maxBlockSize);
+    const auto store = [this] (auto value)
+    { std::memcpy (blockLengthValue, &value, std::min (sizeof (value), sizeof (blockLengthValue))); };
+
+    if (lengthType == ids->atomFloat && blockLengths.size == sizeof (float))
+        store (static_cast<float> (length));
+    else if (lengthType == ids->atomDouble)
+        store (length);
+    else if (blockLengths.size == sizeof (int32_t))
+        store (static_cast<int32_t> (length));
+    else
+        store (static_cast<int64_t> (length)); // little-endian: a shorter size holds its low bytes
+
     sequenceSizeOption = static_cast<int32_t> (atomBufferBytes);
     sampleRateOption = static_cast<float> (sampleRate);
-    options = {
-        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), ids->atomInt, &blockLengthOption },
-        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), ids->atomInt, &sequenceSizeOption },
-        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), ids->atomFloat, &sampleRateOption },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-    };
+    const auto lengthOption = [&] (const char* key) -> LV2_Options_Option
+    { return { LV2_OPTIONS_INSTANCE, 0, urids.map (key), blockLengths.size, lengthType, blockLengthValue }; };
+
+    options.clear();
+
+    if (blockLengths.givesMaximum)
+        options.push_back (lengthOption (LV2_BUF_SIZE__maxBlockLength));
+
+    if (blockLengths.givesMinimumAndNominal)
+    {
+        options.push_back (lengthOption (LV2_BUF_SIZE__minBlockLength));
+        options.push_back (lengthOption (LV2_BUF_SIZE__nominalBlockLength));
+    }
+
+    options.push_back ({ LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), ids->atomInt, &sequenceSizeOption });
+    options.push_back ({ LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), ids->atomFloat, &sampleRateOption });
+    options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
 
     mapFeature = { LV2_URID__map, &urids.mapFeature };
     unmapFeature = { LV2_URID__unmap, &urids.unmapFeature };
@@ -224,6 +250,53 @@ PluginInstance::~PluginInstance()
     }
 }
 
+std::vector<uint32_t> PluginInstance::optionalPorts() const
+{
+    std::vector<uint32_t> found;
+
+    for (uint32_t i = 0, n = lilv_plugin_get_num_ports (plugin); i < n; ++i)
+        if (lilv_port_has_property (plugin, lilv_plugin_get_port_by_index (plugin, i), world.uri (LV2_CORE__connectionOptional)))
+            found.push_back (i);
+
+    return found;
+}
+
+void PluginInstance::leaveUnconnected (uint32_t portIndex)
+{
+    lilv_instance_connect_port (instance, portIndex, nullptr);
+}
+
+void PluginInstance::forgeMusicalPosition (const TimePosition& position)
+{
+    auto* forge = &ids->forge;
+
+    if (position.fields == TimePosition::Fields::runningBeat)
+    {
+        lv2_atom_forge_key (forge, ids->timeBeat);
+        lv2_atom_forge_double (forge, position.beat);
+    }
+    else
+    {
+        lv2_atom_forge_key (forge, ids->timeBar);
+        lv2_atom_forge_long (forge, position.bar);
+        lv2_atom_forge_key (forge, ids->timeBarBeat);
+        lv2_atom_forge_float (forge, static_cast<float> (position.barBeat));
+    }
+
+    if (position.fields == TimePosition::Fields::carla)
+    {
+        lv2_atom_forge_key (forge, ids->timeBeat);
+        lv2_atom_forge_double (forge, std::floor (position.barBeat));
+    }
+
+    lv2_atom_forge_key (forge, ids->timeBeatUnit);
+    lv2_atom_forge_int (forge, position.beatUnit);
+    lv2_atom_forge_key (forge, ids->timeBeatsPerBar);
+    lv2_atom_forge_float (forge, static_cast<float> (position.beatsPerBar));
+    lv2_atom_forge_key (forge, ids->timeBeatsPerMinute);
+    lv2_atom_forge_float (forge, static_cast<float> (position.beatsPerMinute));
+}
+
 void PluginInstance::run (std::vector<std::vector<float>>& mainChannels,
                           std::vector<std::vector<float>>* sidechainChannels,
                           int numSamples,
@@ -265,31 +338,10 @@ void PluginInstance::run (std::vector<std::vector<float>>& mainChannels,
         lv2_atom_forge_key (&ids->forge, ids->timeSpeed);
         lv2_atom_forge_float (&ids->forge, static_cast<float> (position->speed));
 
-        if (position->fields == TimePosition::Fields::runningBeat)
-        {
-            lv2_atom_forge_key (&ids->forge, ids->timeBeat);
-            lv2_atom_forge_double (&ids->forge, position->beat);
-        }
-        else
-        {
-            lv2_atom_forge_key (&ids->forge, ids->timeBar);
-            lv2_atom_forge_long (&ids->forge, position->bar);
-            lv2_atom_forge_key (&ids->forge, ids->timeBarBeat);
-            lv2_atom_forge_float (&ids->forge, static_cast<float> (position->barBeat));
-        }
+        // Audacity sends where it is and whether it plays, nothing musical.
+        if (position->fields != TimePosition::Fields::frameAndSpeed)
+            forgeMusicalPosition (*position);
 
-        if (position->fields == TimePosition::Fields::carla)
-        {
-            lv2_atom_forge_key (&ids->forge, ids->timeBeat);
-            lv2_atom_forge_double (&ids->forge, std::floor (position->barBeat));
-        }
-
-        lv2_atom_forge_key (&ids->forge, ids->timeBeatUnit);
-        lv2_atom_forge_int (&ids->forge, position->beatUnit);
-        lv2_atom_forge_key (&ids->forge, ids->timeBeatsPerBar);
-        lv2_atom_forge_float (&ids->forge, static_cast<float> (position->beatsPerBar));
-        lv2_atom_forge_key (&ids->forge, ids->timeBeatsPerMinute);
-        lv2_atom_forge_float (&ids->forge, static_cast<float> (position->beatsPerMinute));
         lv2_atom_forge_pop (&ids->forge, &object);
     }
 

@@ -78,7 +78,8 @@ struct TimePosition
     {
         barAndBarBeat, // Ardour and jalv: time:bar and time:barBeat
         runningBeat, // time:beat alone, the running beat as the LV2 vocabulary defines it
-        carla // Carla: time:bar, time:barBeat, and time:beat as the whole beat within the bar
+        carla, // Carla: time:bar, time:barBeat, and time:beat as the whole beat within the bar
+        frameAndSpeed // Audacity: time:frame and time:speed alone, no tempo, bar or beat
     };
 
     Fields fields = Fields::barAndBarBeat;
@@ -101,12 +102,27 @@ struct ParameterPoint
     uint32_t frame = 0;
 };
 
+/** How a host gives its block lengths among the instance's options: hosts differ. */
+struct BlockLengthOptions
+{
+    const char* type = LV2_ATOM__Int; // the atom type of the lengths
+    uint32_t size = sizeof (int32_t); // their size in bytes: Audacity gives atom:Ints of 8 bytes
+
+    bool givesMaximum = true; // false: no maxBlockLength among the options
+    bool givesMinimumAndNominal = false; // Audacity gives minBlockLength and nominalBlockLength too
+
+    // The maxBlockLength given, when it is not the length of the host's buffers.
+    bool announcesOtherMaximum = false;
+    double announcedMaximum = 0.0;
+};
+
 //==============================================================================
 /** One plug-in instance as an LV2 host holds it, with buffers for every port. */
 class PluginInstance
 {
 public:
-    PluginInstance (World& world, UridMap& urids, const LilvPlugin* plugin, double sampleRate, int maxBlockSize);
+    PluginInstance (World& world, UridMap& urids, const LilvPlugin* plugin, double sampleRate, int maxBlockSize,
+                    const BlockLengthOptions& blockLengths = {});
     ~PluginInstance();
 
     bool isValid() const { return instance != nullptr; }
@@ -119,6 +135,12 @@ public:
               const TimePosition* position = nullptr,
               const ParameterPoint* points = nullptr,
               size_t numPoints = 0);
+
+    /** The ports the plug-in declares lv2:connectionOptional. */
+    std::vector<uint32_t> optionalPorts() const;
+
+    /** Connects a port to null, as a host does with an optional port it leaves unconnected. */
+    void leaveUnconnected (uint32_t portIndex);
 
     /** The value of the host's enable control (1 processes, 0 bypasses). */
     void setEnabled (bool enabled) { enabledValue = enabled ? 1.0f : 0.0f; }
@@ -150,6 +172,7 @@ public:
     std::vector<AudioPort> audioPorts;
 
 private:
+    void forgeMusicalPosition (const TimePosition& position);
     void readAtomOutput();
 
     World& world;
@@ -164,7 +187,8 @@ private:
     std::map<LV2_URID, float> reported;
 
     // Features given to the plug-in; they outlive the instance.
-    int32_t blockLengthOption = 0, sequenceSizeOption = 0;
+    uint8_t blockLengthValue[8] {}; // every block length the host gives, in the form it gives them
+    int32_t sequenceSizeOption = 0;
     float sampleRateOption = 0.0f;
     std::vector<LV2_Options_Option> options;
     LV2_Feature mapFeature, unmapFeature, optionsFeature, boundedBlockFeature;

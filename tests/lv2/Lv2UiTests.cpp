@@ -95,6 +95,61 @@ TEST (Lv2Ui, OpensFollowsAudioAndTheHostsMixAndTurnsMixForTheHost)
     RecordProperty ("XErrors", x11host::HostWindow::xErrorCount());
 }
 
+TEST (Lv2Ui, FollowsAudioWithEveryOptionalPortUnconnected)
+{
+    x11host::DisplayConnection x11;
+    ASSERT_NE (x11.display, nullptr) << "the UI needs an X display (the test script starts one)";
+
+    auto plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    for (const auto port : plugin->optionalPorts())
+        plugin->leaveUnconnected (port);
+
+    // Audio on its own thread with a sidechain the plug-in cannot read, the transport playing;
+    // the host sets Mix there.
+    std::vector<std::vector<float>> buffer (2, std::vector<float> (512, 0.5f)), sidechain = buffer;
+    double quarterNotes = 0.0;
+    bool first = true;
+    std::atomic<bool> mixTo30 { false };
+    const lv2host::ParameterPoint point { urids().map (lv2test::mixUri()), 30.0f };
+    AudioThread audio ([&]
+                       {
+                           auto position = TimePosition::atQuarterNote (quarterNotes, 120.0);
+                           const auto setsMix = mixTo30.exchange (false);
+                           plugin->run (buffer, &sidechain, 512, first ? &position : nullptr, &point, setsMix ? 1 : 0);
+                           first = false;
+                           quarterNotes += 512.0 / 24000.0; });
+
+    lv2host::UiHost ui (x11.display, world(), urids(), *plugin);
+    std::string error;
+    ASSERT_TRUE (ui.open (error)) << error;
+
+    // The cursor and the meter move: the audio runs through the plug-in under the open editor.
+    EXPECT_TRUE (differsWithin ([&] (std::chrono::milliseconds d)
+                                { ui.idleFor (d); },
+                                [&]
+                                { return ui.capture(); },
+                                offscreenRender (100.0, 1.0f, 0.0f), 224, 74, 484, 250, 10000ms));
+
+    // The state saved while the audio runs, and restored, as LV2 allows, between runs, the editor open.
+    mixTo30 = true;
+
+    for (int i = 0; i < 500 && mixTo30; ++i)
+        ui.idleFor (10ms);
+
+    ui.idleFor (100ms);
+    const auto saved = plugin->saveState();
+    audio.stop();
+    EXPECT_GT (audio.blocks(), 10);
+
+    setMix (*plugin, 80.0);
+    ASSERT_TRUE (plugin->restoreState (saved));
+    ui.idleFor (200ms);
+    EXPECT_NEAR (savedMixPercent (*plugin), 30.0, 1.0e-4);
+    ui.close();
+}
+
 TEST (Lv2Ui, FollowsTheHostsScaleFactor)
 {
     x11host::DisplayConnection x11;

@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "Lv2Fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <lilv/lilv.h>
+
+#include <random>
+
+namespace lv2test
+{
+namespace
+{
+    std::string symbolOf (uint32_t portIndex)
+    {
+        return lilv_node_as_string (lilv_port_get_symbol (plugin(), lilv_plugin_get_port_by_index (plugin(), portIndex)));
+    }
+
+    /** What a host does in a session: the worked example with noise on the sidechain, Mix set to 40
+        halfway, the state saved, Mix moved to 80 and the saved state restored. The gains it applied. */
+    std::vector<float> playSession (PluginInstance& instance)
+    {
+        constexpr int blockSize = 512, numBlocks = 100;
+        std::vector<float> gains;
+        std::vector<std::vector<float>> main (2), sidechain (2);
+        std::minstd_rand random (7);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        const auto mix = urids().map (mixUri());
+        auto position = TimePosition::atQuarterNote (0.0, 120.0);
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            for (auto& channel : main)
+                channel.assign (blockSize, 1.0f);
+
+            for (auto& channel : sidechain)
+            {
+                channel.resize (blockSize);
+                std::generate (channel.begin(), channel.end(), [&]
+                               { return noise (random); });
+            }
+
+            const lv2host::ParameterPoint mixTo40 { mix, 40.0f, 100 };
+            const auto halfway = block == numBlocks / 2;
+            instance.run (main, &sidechain, blockSize, block == 0 ? &position : nullptr, &mixTo40, halfway ? 1 : 0);
+            gains.insert (gains.end(), main[0].begin(), main[0].end());
+
+            if (halfway)
+            {
+                const auto saved = instance.saveState();
+                setMix (instance, 80.0);
+                EXPECT_TRUE (instance.restoreState (saved));
+            }
+        }
+
+        return gains;
+    }
+} // namespace
+
+// LV2 lets a host connect a port declared lv2:connectionOptional to null: the sidechain's ports,
+// the latency output and the freewheeling and enable controls. The plug-in then reads silence
+// and writes nothing there, and sounds exactly as when every port is connected.
+TEST (Lv2OptionalPorts, AnyLeftUnconnectedPlaysAndSavesAsWhenAllAreConnected)
+{
+    auto reference = createInstance();
+    ASSERT_NE (reference, nullptr);
+    const auto optional = reference->optionalPorts();
+
+    std::vector<std::string> symbols;
+
+    for (const auto port : optional)
+        symbols.push_back (symbolOf (port));
+
+    EXPECT_EQ (symbols, (std::vector<std::string> { "audio_in_3", "audio_in_4", "latency", "freeWheeling", "enabled" }));
+
+    const auto expected = playSession (*reference);
+    ASSERT_EQ (savedMixPercent (*reference), 40.0);
+
+    // Each optional port in turn, then all of them at once.
+    std::vector<std::vector<uint32_t>> cases;
+
+    for (const auto port : optional)
+        cases.push_back ({ port });
+
+    cases.push_back (optional);
+
+    for (const auto& unconnected : cases)
+    {
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        std::string what;
+
+        for (const auto port : unconnected)
+        {
+            instance->leaveUnconnected (port);
+            what += symbolOf (port) + " ";
+        }
+
+        EXPECT_EQ (playSession (*instance), expected) << what;
+        EXPECT_EQ (savedMixPercent (*instance), 40.0) << what;
+    }
+}
+
+} // namespace lv2test
