@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace lv2host
 {
@@ -112,6 +113,8 @@ struct PluginInstance::Internals
           atomSequence (m.map (LV2_ATOM__Sequence)),
           atomChunk (m.map (LV2_ATOM__Chunk)),
           patchSet (m.map (LV2_PATCH__Set)),
+          patchGet (m.map (LV2_PATCH__Get)),
+          patchSubject (m.map (LV2_PATCH__subject)),
           patchProperty (m.map (LV2_PATCH__property)),
           patchValue (m.map (LV2_PATCH__value)),
           timePosition (m.map (LV2_TIME__Position)),
@@ -127,7 +130,7 @@ struct PluginInstance::Internals
     }
 
     const LV2_URID atomFloat, atomDouble, atomInt, atomLong, atomUrid, atomObject, atomBlank, atomSequence, atomChunk;
-    const LV2_URID patchSet, patchProperty, patchValue;
+    const LV2_URID patchSet, patchGet, patchSubject, patchProperty, patchValue;
     const LV2_URID timePosition, timeFrame, timeSpeed, timeBar, timeBarBeat, timeBeat, timeBeatUnit, timeBeatsPerBar, timeBeatsPerMinute;
     LV2_Atom_Forge forge;
 };
@@ -275,6 +278,15 @@ void PluginInstance::forgeMusicalPosition (const TimePosition& position)
         lv2_atom_forge_key (forge, ids->timeBeat);
         lv2_atom_forge_double (forge, position.beat);
     }
+    else if (position.fields == TimePosition::Fields::wholeBeats)
+    {
+        lv2_atom_forge_key (forge, ids->timeBar);
+        lv2_atom_forge_long (forge, position.bar);
+        lv2_atom_forge_key (forge, ids->timeBarBeat);
+        lv2_atom_forge_float (forge, std::floor (static_cast<float> (position.barBeat)));
+        lv2_atom_forge_key (forge, ids->timeBeat);
+        lv2_atom_forge_double (forge, std::floor (position.beat));
+    }
     else
     {
         lv2_atom_forge_key (forge, ids->timeBar);
@@ -345,6 +357,27 @@ void PluginInstance::run (std::vector<std::vector<float>>& mainChannels,
         lv2_atom_forge_pop (&ids->forge, &object);
     }
 
+    if (std::exchange (asking, false))
+    {
+        lv2_atom_forge_frame_time (&ids->forge, 0);
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_object (&ids->forge, &object, 0, ids->patchGet);
+
+        if (askedSubject != 0)
+        {
+            lv2_atom_forge_key (&ids->forge, ids->patchSubject);
+            lv2_atom_forge_urid (&ids->forge, askedSubject);
+        }
+
+        if (askedProperty != 0)
+        {
+            lv2_atom_forge_key (&ids->forge, ids->patchProperty);
+            lv2_atom_forge_urid (&ids->forge, askedProperty);
+        }
+
+        lv2_atom_forge_pop (&ids->forge, &object);
+    }
+
     for (size_t i = 0; i < numPoints; ++i)
     {
         lv2_atom_forge_frame_time (&ids->forge, points[i].frame);
@@ -409,6 +442,13 @@ void PluginInstance::readAtomOutput()
         // The properties a plug-in reports are known after its first report: no allocation after that.
         reported[reinterpret_cast<const LV2_Atom_URID*> (property)->body] = number;
     }
+}
+
+void PluginInstance::askForValues (LV2_URID property, LV2_URID subject)
+{
+    asking = true;
+    askedProperty = property;
+    askedSubject = subject;
 }
 
 bool PluginInstance::reportedValue (LV2_URID property, float& value) const

@@ -79,7 +79,8 @@ struct TimePosition
         barAndBarBeat, // Ardour and jalv: time:bar and time:barBeat
         runningBeat, // time:beat alone, the running beat as the LV2 vocabulary defines it
         carla, // Carla: time:bar, time:barBeat, and time:beat as the whole beat within the bar
-        frameAndSpeed // Audacity: time:frame and time:speed alone, no tempo, bar or beat
+        frameAndSpeed, // Audacity: time:frame and time:speed alone, no tempo, bar or beat
+        wholeBeats // Qtractor: bar, beat in the bar and running beat cut to whole numbers
     };
 
     Fields fields = Fields::barAndBarBeat;
@@ -148,6 +149,11 @@ public:
 
     /** The last value the plug-in reported for a property on its atom output, if any. */
     bool reportedValue (LV2_URID property, float& value) const;
+    void forgetReportedValues() { reported.clear(); }
+
+    /** Asks the plug-in for its values with a patch:Get in the next run: of one property, or of
+        every one (0), about the plug-in or about another subject, as hosts with generic controls do. */
+    void askForValues (LV2_URID property = 0, LV2_URID subject = 0);
 
     /** The state as a host saves it in a project (Turtle), and restoring one. */
     std::string saveState();
@@ -185,6 +191,8 @@ private:
     std::string enabledSymbol; // the port that carries the host's enable control, saved with the state
 
     std::map<LV2_URID, float> reported;
+    bool asking = false;
+    LV2_URID askedProperty = 0, askedSubject = 0;
 
     // Features given to the plug-in; they outlive the instance.
     uint8_t blockLengthValue[8] {}; // every block length the host gives, in the form it gives them

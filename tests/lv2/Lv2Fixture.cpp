@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <regex>
 
 namespace lv2test
@@ -195,6 +196,7 @@ std::vector<float> renderGains (PluginInstance& instance, int numSamples, const 
     std::vector<float> gains;
     std::vector<std::vector<float>> buffer (2, std::vector<float> (static_cast<size_t> (session.blockSize)));
     SessionTransport transport (session);
+    auto lastWholeBeat = std::numeric_limits<int64_t>::min();
 
     for (int start = 0; start < numSamples; start += session.blockSize)
     {
@@ -203,9 +205,13 @@ std::vector<float> renderGains (PluginInstance& instance, int numSamples, const 
         for (auto& channel : buffer)
             std::fill (channel.begin(), channel.end(), 1.0f);
 
-        // LV2 hosts send a position when the transport changes; Ardour and Carla in every run too.
+        // LV2 hosts send a position when the transport changes; Ardour and Carla in every run too,
+        // Qtractor in the first run after the whole beat changes.
         const auto changed = transport.beginBlock (start);
-        const auto send = changed || (transport.started && session.everyRun);
+        const auto wholeBeat = static_cast<int64_t> (std::floor (transport.quarterNotes * session.beatUnit / 4.0));
+        const auto beatChanged = session.onWholeBeatChange && transport.started && wholeBeat != lastWholeBeat;
+        lastWholeBeat = wholeBeat;
+        const auto send = changed || beatChanged || (transport.started && session.everyRun);
         TimePosition position;
 
         if (send)

@@ -72,6 +72,10 @@ struct Session
 
     // Ardour rounds the beat within the bar to its tick grid (1920 ticks a beat); 0 sends it unrounded.
     double ticksPerBeat = 0.0;
+
+    // Qtractor sends the position in the first run after the whole beat changes, not only when the
+    // transport changes.
+    bool onWholeBeatChange = false;
 };
 
 /** The host's transport through a session, block by block, the same for the LV2 render and the VST3 one

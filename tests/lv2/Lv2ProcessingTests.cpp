@@ -113,6 +113,7 @@ TEST (Lv2Processing, FollowsEachHostsPositionMessagesOverBarsAndALoop)
         Fields fields;
         bool everyRun;
         double ticksPerBeat;
+        bool onWholeBeatChange = false;
     };
 
     // What each host puts in its time:Position, and when it sends one.
@@ -121,6 +122,7 @@ TEST (Lv2Processing, FollowsEachHostsPositionMessagesOverBarsAndALoop)
         { "Ardour: bar and beat in the bar on its tick grid, every run", Fields::barAndBarBeat, true, 1920.0 },
         { "Carla: bar, beat in the bar as a float and the whole beat in the bar, every run", Fields::carla, true, 0.0 },
         { "a host that sends the running beat alone, every run", Fields::runningBeat, true, 0.0 },
+        { "Qtractor: whole bar and beat numbers, in the first run after the whole beat changes", Fields::wholeBeats, false, 0.0, true },
     };
 
     // Four bars of 4/4 at 120 BPM, a loop back to bar 0, then on through two more bars.
@@ -132,7 +134,7 @@ TEST (Lv2Processing, FollowsEachHostsPositionMessagesOverBarsAndALoop)
 
     for (const auto& host : hosts)
     {
-        Session session { changes, 48000.0, 512, host.fields, 4, 4.0, host.everyRun, host.ticksPerBeat };
+        Session session { changes, 48000.0, 512, host.fields, 4, 4.0, host.everyRun, host.ticksPerBeat, host.onWholeBeatChange };
         auto lv2 = createInstance();
         ASSERT_NE (lv2, nullptr);
         const auto gains = renderGains (*lv2, numSamples, session);
@@ -147,12 +149,62 @@ TEST (Lv2Processing, FollowsEachHostsPositionMessagesOverBarsAndALoop)
         const auto at = hosttest::firstDifference (gains, fromVst3);
         EXPECT_EQ (at, -1) << host.name << ": LV2 " << gains[(size_t) std::max (at, 0)] << ", VST3 " << fromVst3[(size_t) std::max (at, 0)];
 
+        // Whole beats cannot tell where between two beats a transport starts: see the next test.
+        if (host.onWholeBeatChange)
+            continue;
+
         Session odd { threeFour, 48000.0, 300, host.fields, 4, 3.0, host.everyRun, host.ticksPerBeat };
         auto other = createInstance (48000.0, 300);
         ASSERT_NE (other, nullptr);
         const auto oddGains = renderGains (*other, 6 * 32000, odd);
         const auto oddAt = hosttest::firstDifference (oddGains, renderVst3Gains (6 * 32000, odd));
         EXPECT_EQ (oddAt, -1) << host.name << ", three-four in blocks of 300";
+    }
+}
+
+TEST (Lv2Processing, FollowsQtractorsWholeBeatsAsCloselyAsTheyAllow)
+{
+    // Three-four at 90 BPM from the middle of a beat, in runs of 300 frames. Qtractor sends the
+    // beat cut to a whole number, so the plug-in cannot know where between two beats the transport
+    // started; its first duck comes within one run of the host's beat, and once a beat falls on a
+    // run's start (beat 9, at frame 48000) it is on time: to the sample, where the test's own
+    // transport, a sum of runs, does not round the beat a sample away.
+    Session session { { { 0, true, 90.0, 7.5 } }, 48000.0, 300, TimePosition::Fields::wholeBeats, 4, 3.0 };
+    session.onWholeBeatChange = true;
+    constexpr int beat = 32000, numSamples = 12 * beat, exactFrom = 48000;
+
+    auto lv2 = createInstance (48000.0, 300);
+    ASSERT_NE (lv2, nullptr);
+    const auto gains = renderGains (*lv2, numSamples, session);
+    const auto fromVst3 = renderVst3Gains (numSamples, session);
+
+    // Where each duck starts: the first sample of each beat's dip below half the gain.
+    const auto duckStarts = [&] (const std::vector<float>& g)
+    {
+        std::vector<int> starts;
+
+        for (size_t i = 1; i < g.size(); ++i)
+            if (g[i] < 0.5f && g[i - 1] >= 0.5f)
+                starts.push_back ((int) i);
+
+        return starts;
+    };
+
+    auto lv2Ducks = duckStarts (gains);
+    const auto vst3Ducks = duckStarts (fromVst3);
+
+    // The host says the transport starts on beat 7: the plug-in ducks there, as it must when that is so.
+    ASSERT_FALSE (lv2Ducks.empty());
+    EXPECT_LT (lv2Ducks.front(), 1000);
+    lv2Ducks.erase (lv2Ducks.begin());
+
+    ASSERT_EQ (lv2Ducks.size(), vst3Ducks.size());
+    ASSERT_GE (vst3Ducks.size(), 11u);
+
+    for (size_t d = 0; d < vst3Ducks.size(); ++d)
+    {
+        EXPECT_GE (lv2Ducks[d], vst3Ducks[d] - 1) << "duck " << d;
+        EXPECT_LT (lv2Ducks[d], vst3Ducks[d] + (vst3Ducks[d] < exactFrom ? 300 : 2)) << "duck " << d;
     }
 }
 

@@ -62,6 +62,45 @@ TEST (Lv2State, AHostValueThatIsNoNumberLeavesMixAsItIs)
     EXPECT_NEAR (savedMixPercent (*instance), 100.0, 1.0e-4);
 }
 
+TEST (Lv2State, AHostsRequestForValuesIsAnsweredWithTheCurrentMix)
+{
+    // Hosts with generic controls (Qtractor, jalv) fill them from the reply to a patch:Get.
+    const auto mix = urids().map (lv2test::mixUri());
+
+    struct Case
+    {
+        const char* what;
+        LV2_URID property, subject;
+        bool answered;
+    };
+
+    const Case cases[] {
+        { "every property of the plug-in", 0, 0, true },
+        { "Mix alone", mix, 0, true },
+        { "every property, the plug-in named as the subject", 0, urids().map (pluginUri()), true },
+        { "a property the plug-in does not have", urids().map ("urn:lv2host:nothing"), 0, false },
+        { "another subject", 0, urids().map ("urn:lv2host:another"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        // A Mix the host set itself: the plug-in does not echo it, so only a reply reports it.
+        auto instance = instanceWithMix (37.5);
+        ASSERT_NE (instance, nullptr);
+        float value = 0.0f;
+        ASSERT_FALSE (instance->reportedValue (mix, value)) << c.what;
+
+        instance->askForValues (c.property, c.subject);
+        const auto reported = reportedMix (*instance);
+        EXPECT_EQ (! std::isnan (reported), c.answered) << c.what;
+
+        if (c.answered)
+        {
+            EXPECT_NEAR (reported, 37.5f, 1.0e-4f) << c.what;
+        }
+    }
+}
+
 TEST (Lv2State, MixAndTheEnableControlComeBackInANewInstance)
 {
     std::mt19937 random (5);
