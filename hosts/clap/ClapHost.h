@@ -156,6 +156,13 @@ struct Layout
     uint32_t mainChannels = 2;
 };
 
+/** How a host hands its buffers over in a process call; the format lets hosts differ. */
+struct BufferUse
+{
+    bool inPlace = false; // the main output port's buffers are the main input port's
+    uint64_t inputConstantMask = 0; // the main input's channels the host marks constant
+};
+
 /** One plug-in instance as a DAW holds it. */
 class PluginInstance
 {
@@ -172,8 +179,13 @@ public:
     }
 
     /** Chooses the ports' configuration for the layout, activates and starts processing. */
-    bool prepare (double sampleRate, uint32_t maxBlockSize, Layout layout = {});
+    bool prepare (double sampleRate, uint32_t maxBlockSize, Layout layout = {}, uint32_t minBlockSize = 1);
     void stop();
+
+    /** Stops and starts processing while the instance stays active, as hosts do when the
+        transport or the audio device pauses. */
+    void stopProcessing();
+    bool startProcessing();
 
     /** One process call: the output replaces the main channels. No allocation once prepared. */
     clap_process_status process (std::vector<std::vector<float>>& mainChannels,
@@ -181,7 +193,8 @@ public:
                                  uint32_t numSamples,
                                  const Transport& transport,
                                  const InputEvents* events = nullptr,
-                                 OutputEvents* out = nullptr);
+                                 OutputEvents* out = nullptr,
+                                 const BufferUse& use = {});
 
     /** A parameters flush, as hosts call it while audio is stopped. */
     void flush (const InputEvents& events, OutputEvents& out);

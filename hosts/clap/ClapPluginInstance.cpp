@@ -40,7 +40,7 @@ PluginInstance::~PluginInstance()
     plugin->destroy (plugin);
 }
 
-bool PluginInstance::prepare (double sampleRate, uint32_t maxBlockSize, Layout layout)
+bool PluginInstance::prepare (double sampleRate, uint32_t maxBlockSize, Layout layout, uint32_t minBlockSize)
 {
     stop();
 
@@ -74,23 +74,42 @@ bool PluginInstance::prepare (double sampleRate, uint32_t maxBlockSize, Layout l
     mainOutPointers.assign (channels, nullptr);
     sidechainPointers.assign (2, nullptr);
 
-    if (! plugin->activate (plugin, sampleRate, 1, maxBlockSize))
+    if (! plugin->activate (plugin, sampleRate, minBlockSize, maxBlockSize))
         return false;
 
     active = true;
-    processing = plugin->start_processing (plugin);
-    return processing;
+    return startProcessing();
 }
 
 void PluginInstance::stop()
 {
-    if (processing)
-        plugin->stop_processing (plugin);
+    stopProcessing();
 
     if (active)
         plugin->deactivate (plugin);
 
-    processing = active = false;
+    active = false;
+}
+
+void PluginInstance::stopProcessing()
+{
+    // Both are audio-thread calls.
+    const AudioThreadScope audioThread;
+
+    if (processing)
+        plugin->stop_processing (plugin);
+
+    processing = false;
+}
+
+bool PluginInstance::startProcessing()
+{
+    const AudioThreadScope audioThread;
+
+    if (active && ! processing)
+        processing = plugin->start_processing (plugin);
+
+    return processing;
 }
 
 clap_process_status PluginInstance::process (std::vector<std::vector<float>>& mainChannels,
@@ -98,12 +117,15 @@ clap_process_status PluginInstance::process (std::vector<std::vector<float>>& ma
                                              uint32_t numSamples,
                                              const Transport& transport,
                                              const InputEvents* events,
-                                             OutputEvents* out)
+                                             OutputEvents* out,
+                                             const BufferUse& use)
 {
     for (size_t ch = 0; ch < mainInPointers.size(); ++ch)
     {
-        std::copy_n (mainChannels[ch].data(), numSamples, inputCopy[ch].data());
-        mainInPointers[ch] = inputCopy[ch].data();
+        if (! use.inPlace)
+            std::copy_n (mainChannels[ch].data(), numSamples, inputCopy[ch].data());
+
+        mainInPointers[ch] = use.inPlace ? mainChannels[ch].data() : inputCopy[ch].data();
         mainOutPointers[ch] = mainChannels[ch].data();
     }
 
@@ -111,7 +133,7 @@ clap_process_status PluginInstance::process (std::vector<std::vector<float>>& ma
         sidechainPointers[ch] = sidechainChannels != nullptr && ch < sidechainChannels->size() ? (*sidechainChannels)[ch].data()
                                                                                                : sidechainSilence[ch].data();
 
-    inputs[0] = { mainInPointers.data(), nullptr, currentLayout.mainChannels, 0, 0 };
+    inputs[0] = { use.inPlace ? mainOutPointers.data() : mainInPointers.data(), nullptr, currentLayout.mainChannels, 0, use.inputConstantMask };
     inputs[1] = { sidechainPointers.data(), nullptr, 2, 0, 0 };
     outputs[0] = { mainOutPointers.data(), nullptr, currentLayout.mainChannels, 0, 0 };
 

@@ -212,8 +212,9 @@ PluginInstance::PluginInstance (World& w, UridMap& u, const LilvPlugin* p, doubl
 
         if (is (port, LV2_CORE__AudioPort))
         {
+            const auto frames = static_cast<size_t> (maxBlockSize);
             audioPorts.push_back ({ i, input, lilv_port_has_property (plugin, port, world.uri (LV2_CORE_PREFIX "isSideChain")),
-                                    std::vector<float> (static_cast<size_t> (maxBlockSize)) });
+                                    std::vector<float> (frames), std::vector<float> (frames) });
         }
         else if (is (port, LV2_ATOM__AtomPort))
         {
@@ -239,18 +240,33 @@ PluginInstance::PluginInstance (World& w, UridMap& u, const LilvPlugin* p, doubl
     }
 
     for (auto& audio : audioPorts)
-        lilv_instance_connect_port (instance, audio.index, audio.buffer.data());
+    {
+        audio.connected = audio.buffer.data();
+        lilv_instance_connect_port (instance, audio.index, audio.connected);
+    }
 
-    lilv_instance_activate (instance);
+    activate();
 }
 
 PluginInstance::~PluginInstance()
 {
     if (instance != nullptr)
     {
-        lilv_instance_deactivate (instance);
+        deactivate();
         lilv_instance_free (instance);
     }
+}
+
+void PluginInstance::deactivate()
+{
+    if (std::exchange (active, false))
+        lilv_instance_deactivate (instance);
+}
+
+void PluginInstance::activate()
+{
+    if (! std::exchange (active, true))
+        lilv_instance_activate (instance);
 }
 
 std::vector<uint32_t> PluginInstance::optionalPorts() const
@@ -267,6 +283,10 @@ std::vector<uint32_t> PluginInstance::optionalPorts() const
 void PluginInstance::leaveUnconnected (uint32_t portIndex)
 {
     lilv_instance_connect_port (instance, portIndex, nullptr);
+
+    for (auto& audio : audioPorts)
+        if (audio.index == portIndex)
+            audio.unconnected = true;
 }
 
 void PluginInstance::forgeMusicalPosition (const TimePosition& position)
@@ -319,8 +339,30 @@ void PluginInstance::run (std::vector<std::vector<float>>& mainChannels,
     const auto n = static_cast<size_t> (std::clamp (numSamples, 0, maxBlockSize));
     size_t mainIn = 0, sideIn = 0, mainOut = 0;
 
+    // The buffers of this run: every other run other ones, if the host moves its buffers, and a
+    // main output on its input's buffer when the host processes in place.
+    float* mainInputs[16] {};
+    size_t numMainInputs = 0;
+
     for (auto& audio : audioPorts)
     {
+        auto* wanted = buffers.newBuffersEachRun && runs % 2 == 1 ? audio.spare.data() : audio.buffer.data();
+
+        if (audio.isInput && ! audio.isSidechain && numMainInputs < std::size (mainInputs))
+            mainInputs[numMainInputs++] = wanted;
+        else if (! audio.isInput && buffers.inPlace && mainOut < numMainInputs)
+            wanted = mainInputs[mainOut++];
+
+        if (! audio.unconnected && wanted != audio.connected)
+            lilv_instance_connect_port (instance, audio.index, audio.connected = wanted);
+    }
+
+    ++runs;
+    mainOut = 0;
+
+    for (auto& audio : audioPorts)
+    {
+        // A port left unconnected keeps its buffer on the host's side, where the plug-in does not look.
         if (! audio.isInput)
             continue;
 
@@ -328,9 +370,9 @@ void PluginInstance::run (std::vector<std::vector<float>>& mainChannels,
         auto& channel = audio.isSidechain ? sideIn : mainIn;
 
         if (source != nullptr && channel < source->size())
-            std::copy_n ((*source)[channel].begin(), n, audio.buffer.begin());
+            std::copy_n ((*source)[channel].begin(), n, audio.connected);
         else
-            std::fill_n (audio.buffer.begin(), n, 0.0f);
+            std::fill_n (audio.connected, n, 0.0f);
 
         ++channel;
     }
@@ -401,7 +443,7 @@ void PluginInstance::run (std::vector<std::vector<float>>& mainChannels,
 
     for (auto& audio : audioPorts)
         if (! audio.isInput && ! audio.isSidechain && mainOut < mainChannels.size())
-            std::copy_n (audio.buffer.begin(), n, mainChannels[mainOut++].begin());
+            std::copy_n (audio.connected, n, mainChannels[mainOut++].begin());
 
     readAtomOutput();
 }

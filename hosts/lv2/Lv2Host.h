@@ -117,6 +117,13 @@ struct BlockLengthOptions
     double announcedMaximum = 0.0;
 };
 
+/** How a host connects its audio buffers; LV2 lets hosts differ. */
+struct BufferUse
+{
+    bool inPlace = false; // each main output port connected to its input port's buffer
+    bool newBuffersEachRun = false; // the audio ports connected to other buffers in every other run
+};
+
 //==============================================================================
 /** One plug-in instance as an LV2 host holds it, with buffers for every port. */
 class PluginInstance
@@ -136,6 +143,13 @@ public:
               const TimePosition* position = nullptr,
               const ParameterPoint* points = nullptr,
               size_t numPoints = 0);
+
+    /** How the next runs connect the audio ports. */
+    BufferUse buffers;
+
+    /** Deactivates and activates the instance, as hosts do around a pause or a new session. */
+    void deactivate();
+    void activate();
 
     /** The ports the plug-in declares lv2:connectionOptional. */
     std::vector<uint32_t> optionalPorts() const;
@@ -172,7 +186,9 @@ public:
         uint32_t index;
         bool isInput;
         bool isSidechain;
-        std::vector<float> buffer;
+        std::vector<float> buffer, spare;
+        float* connected = nullptr; // what the plug-in was last given; null when left unconnected
+        bool unconnected = false;
     };
 
     std::vector<AudioPort> audioPorts;
@@ -191,6 +207,8 @@ private:
     std::string enabledSymbol; // the port that carries the host's enable control, saved with the state
 
     std::map<LV2_URID, float> reported;
+    int64_t runs = 0;
+    bool active = false;
     bool asking = false;
     LV2_URID askedProperty = 0, askedSubject = 0;
 

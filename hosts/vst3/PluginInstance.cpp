@@ -3,6 +3,7 @@
 
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -168,6 +169,7 @@ bool PluginInstance::prepare (double sampleRate, int maxBlockSize, Layout layout
     component->setActive (true);
     processor->setProcessing (true);
 
+    outputBuffers.assign (static_cast<size_t> (layout.mainChannels), std::vector<float> (static_cast<size_t> (std::max (maxBlockSize, 0))));
     currentLayout = layout;
     currentSampleRate = sampleRate;
     samplesProcessed = 0;
@@ -207,24 +209,30 @@ tresult PluginInstance::process (std::vector<std::vector<float>>& mainChannels,
                                  std::vector<std::vector<float>>* sidechainChannels,
                                  int numSamples,
                                  const Transport& transport,
-                                 ParameterChanges* changes)
+                                 ParameterChanges* changes,
+                                 const BufferUse& use)
 {
     const auto context = contextFor (transport);
-    return processWithContext (mainChannels, sidechainChannels, numSamples, transport.hasContext ? &context : nullptr, changes);
+    return processWithContext (mainChannels, sidechainChannels, numSamples, transport.hasContext ? &context : nullptr, changes, use);
 }
 
 tresult PluginInstance::processWithContext (std::vector<std::vector<float>>& mainChannels,
                                             std::vector<std::vector<float>>* sidechainChannels,
                                             int numSamples,
                                             const Vst::ProcessContext* context,
-                                            ParameterChanges* changes)
+                                            ParameterChanges* changes,
+                                            const BufferUse& use)
 {
     // Pointer tables live on the stack so that the host itself allocates nothing per block.
     float* mainPointers[8] {};
     float* sidePointers[8] {};
+    float* outputPointers[8] {};
 
     for (size_t c = 0; c < mainChannels.size() && c < 8; ++c)
         mainPointers[c] = mainChannels[c].data();
+
+    for (size_t c = 0; c < outputBuffers.size() && c < 8; ++c)
+        outputPointers[c] = use.inPlace ? mainPointers[c] : outputBuffers[c].data();
 
     if (sidechainChannels != nullptr)
         for (size_t c = 0; c < sidechainChannels->size() && c < 8; ++c)
@@ -233,12 +241,13 @@ tresult PluginInstance::processWithContext (std::vector<std::vector<float>>& mai
     Vst::AudioBusBuffers inputs[2] {};
     inputs[0].numChannels = currentLayout.mainChannels;
     inputs[0].channelBuffers32 = mainPointers;
-    inputs[1].numChannels = currentLayout.sidechainChannels;
-    inputs[1].channelBuffers32 = sidePointers;
+    inputs[0].silenceFlags = use.inputSilenceFlags;
+    inputs[1].numChannels = use.sidechainBuffers ? currentLayout.sidechainChannels : 0;
+    inputs[1].channelBuffers32 = use.sidechainBuffers ? sidePointers : nullptr;
 
     Vst::AudioBusBuffers outputs[1] {};
     outputs[0].numChannels = currentLayout.mainChannels;
-    outputs[0].channelBuffers32 = mainPointers;
+    outputs[0].channelBuffers32 = outputPointers;
 
     Vst::ProcessData data {};
     data.processMode = Vst::kRealtime;
@@ -253,6 +262,11 @@ tresult PluginInstance::processWithContext (std::vector<std::vector<float>>& mai
 
     const auto result = processor->process (data);
     samplesProcessed += numSamples;
+
+    if (! use.inPlace)
+        for (size_t c = 0; c < mainChannels.size() && c < outputBuffers.size(); ++c)
+            std::copy_n (outputBuffers[c].begin(), std::clamp (numSamples, 0, static_cast<int> (outputBuffers[c].size())), mainChannels[c].begin());
+
     return result;
 }
 

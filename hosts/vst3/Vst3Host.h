@@ -131,6 +131,14 @@ struct Transport
     double ppqPosition = 0.0;
 };
 
+/** How a host hands its buffers over in a process call; the format lets hosts differ. */
+struct BufferUse
+{
+    bool inPlace = true; // the outputs are the inputs' buffers; else buffers of the host's own
+    bool sidechainBuffers = true; // false: the sidechain bus comes with no channels and no buffers
+    uint64 inputSilenceFlags = 0; // the main input's channels the host marks silent
+};
+
 /** The bus arrangement a host asks for: main in and out, and the sidechain. */
 struct Layout
 {
@@ -153,19 +161,21 @@ public:
     bool prepare (double sampleRate, int maxBlockSize, Layout layout = {});
     void stop();
 
-    /** One process call, in place: the output replaces the main channels. */
+    /** One process call: the output replaces the main channels. */
     tresult process (std::vector<std::vector<float>>& mainChannels,
                      std::vector<std::vector<float>>* sidechainChannels,
                      int numSamples,
                      const Transport& transport,
-                     ParameterChanges* changes = nullptr);
+                     ParameterChanges* changes = nullptr,
+                     const BufferUse& use = {});
 
     /** One process call with a context the caller fills in field by field; null sends none. */
     tresult processWithContext (std::vector<std::vector<float>>& mainChannels,
                                 std::vector<std::vector<float>>* sidechainChannels,
                                 int numSamples,
                                 const Vst::ProcessContext* context,
-                                ParameterChanges* changes = nullptr);
+                                ParameterChanges* changes = nullptr,
+                                const BufferUse& use = {});
 
     std::vector<uint8_t> saveComponentState();
     tresult restoreComponentState (const std::vector<uint8_t>& bytes);
@@ -186,6 +196,7 @@ private:
     Vst::ProcessContext contextFor (const Transport& transport) const;
 
     IPtr<Vst::IConnectionPoint> componentConnection, controllerConnection;
+    std::vector<std::vector<float>> outputBuffers; // for a host that does not process in place
     Layout currentLayout;
     double currentSampleRate = 44100.0;
     int64 samplesProcessed = 0;

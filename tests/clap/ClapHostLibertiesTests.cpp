@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "ClapFixture.h"
+#include "HostFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// What the CLAP specification lets a host do in its process calls and around them, each done on
+// purpose over the worked example (120 BPM from beat 0, constant one in, so each output sample is
+// the gain applied), against the VST3 module playing the same timeline. The plug-in must neither
+// crash nor touch memory outside the buffers (the sanitizer build runs these).
+
+namespace claptest
+{
+namespace
+{
+    using claphost::BufferUse;
+
+    constexpr double rate = 48000.0;
+    constexpr uint32_t maxBlock = 512;
+    constexpr int numSamples = 4 * 24000;
+
+    /** What a host does through a session, block by block; the VST3 module is played the same way. */
+    struct Script
+    {
+        uint32_t minBlock = 1;
+        std::function<int (int block)> blockLength = [] (int)
+        { return (int) maxBlock; };
+        BufferUse buffers;
+        bool transport = true;
+
+        // A Mix change (in percent) at a frame of a block: -1 for none.
+        std::function<int (int block, int length)> mixChangeAt = [] (int, int)
+        { return -1; };
+        double mixChangeTo = 40.0;
+
+        // Called between blocks; true stops and starts the CLAP's processing there, and has
+        // the VST3 module do the same with setProcessing.
+        std::function<bool (int block)> pauseBefore = [] (int)
+        { return false; };
+    };
+
+    std::vector<float> playClap (const Script& script)
+    {
+        auto plugin = createInstance();
+
+        if (plugin == nullptr || ! plugin->prepare (rate, maxBlock, {}, script.minBlock))
+            return {};
+
+        std::vector<float> gains;
+        std::vector<std::vector<float>> main (2, std::vector<float> (maxBlock));
+        claphost::InputEvents events;
+        events.reserve (4);
+        Transport transport;
+        transport.present = script.transport;
+
+        for (int block = 0, done = 0; done < numSamples; ++block)
+        {
+            if (script.pauseBefore (block))
+            {
+                plugin->stopProcessing();
+                plugin->startProcessing();
+            }
+
+            const auto n = std::min (script.blockLength (block), numSamples - done);
+            events.clear();
+
+            if (const auto at = script.mixChangeAt (block, n); at >= 0)
+                events.addParamValue (mixId(), script.mixChangeTo / 100.0, (uint32_t) at);
+
+            for (auto& channel : main)
+                std::fill (channel.begin(), channel.end(), 1.0f);
+
+            plugin->process (main, nullptr, (uint32_t) n, transport, &events, nullptr, script.buffers);
+            gains.insert (gains.end(), main[0].begin(), main[0].begin() + n);
+            transport.quarterNotes += n * transport.tempo / (60.0 * rate);
+            done += n;
+        }
+
+        return gains;
+    }
+
+    std::vector<float> playVst3 (const Script& script)
+    {
+        auto plugin = hosttest::preparedInstance (rate, {}, (int) maxBlock);
+
+        if (plugin == nullptr)
+            return {};
+
+        std::vector<float> gains;
+        std::vector<std::vector<float>> main (2, std::vector<float> (maxBlock));
+        vst3host::Transport transport;
+        transport.hasContext = script.transport;
+        double quarterNotes = 0.0;
+
+        for (int block = 0, done = 0; done < numSamples; ++block)
+        {
+            if (script.pauseBefore (block))
+            {
+                plugin->processor->setProcessing (false);
+                plugin->processor->setProcessing (true);
+            }
+
+            const auto n = std::min (script.blockLength (block), numSamples - done);
+            vst3host::ParameterChanges changes;
+
+            if (const auto at = script.mixChangeAt (block, n); at >= 0)
+                changes.add (hosttest::mixId(), at, script.mixChangeTo / 100.0);
+
+            for (auto& channel : main)
+                std::fill (channel.begin(), channel.end(), 1.0f);
+
+            transport.ppqPosition = claphost::onBeatGrid (quarterNotes);
+            plugin->process (main, nullptr, n, transport, &changes);
+            gains.insert (gains.end(), main[0].begin(), main[0].begin() + n);
+            quarterNotes += n * transport.tempo / (60.0 * rate);
+            done += n;
+        }
+
+        return gains;
+    }
+} // namespace
+
+TEST (ClapHostLiberties, EachSoundsAsTheVst3ModuleOnTheSameTimeline)
+{
+    struct Case
+    {
+        const char* what;
+        Script script;
+    };
+
+    Script inPlace;
+    inPlace.buffers.inPlace = true;
+
+    // The host says both channels are constant: every sample equals the first, as here.
+    Script constant;
+    constant.buffers.inputConstantMask = 3;
+
+    Script constantInPlace;
+    constantInPlace.buffers = { true, 3 };
+
+    Script noTransport;
+    noTransport.transport = false;
+
+    // Activated for blocks of 32 to 512 frames, then given blocks of every size in between.
+    Script everySize;
+    everySize.minBlock = 32;
+    everySize.blockLength = [] (int block)
+    { return 32 + (block * 61) % ((int) maxBlock - 31); };
+
+    Script paused;
+    paused.pauseBefore = [] (int block)
+    { return block % 7 == 3; };
+
+    Script firstFrame;
+    firstFrame.mixChangeAt = [] (int block, int)
+    { return block == 40 ? 0 : -1; };
+
+    Script lastFrame;
+    lastFrame.mixChangeAt = [] (int block, int length)
+    { return block == 60 ? length - 1 : -1; };
+
+    Script bothEnds;
+    bothEnds.blockLength = everySize.blockLength;
+    bothEnds.minBlock = 32;
+    bothEnds.mixChangeAt = [] (int block, int length)
+    { return block % 20 == 5 ? 0 : block % 20 == 15 ? length - 1
+                                                    : -1; };
+    bothEnds.mixChangeTo = 70.0;
+
+    const Case cases[] {
+        { "the main ports in place", inPlace },
+        { "the input's channels marked constant", constant },
+        { "in place and marked constant", constantInPlace },
+        { "no transport in any process call", noTransport },
+        { "a minimum block below the maximum, and blocks of every size between", everySize },
+        { "processing stopped and started again while active", paused },
+        { "a Mix change at a block's first frame", firstFrame },
+        { "a Mix change at a block's last frame", lastFrame },
+        { "Mix changes at first and last frames of blocks of every size", bothEnds },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto gains = playClap (c.script);
+        const auto fromVst3 = playVst3 (c.script);
+        ASSERT_EQ (gains.size(), (size_t) numSamples) << c.what;
+        ASSERT_EQ (fromVst3.size(), (size_t) numSamples) << c.what;
+        EXPECT_EQ (hosttest::countUnusableSamples (gains), 0) << c.what;
+
+        const auto at = hosttest::firstDifference (gains, fromVst3);
+        EXPECT_EQ (at, -1) << c.what << ": CLAP " << gains[(size_t) std::max (at, 0)] << ", VST3 " << fromVst3[(size_t) std::max (at, 0)];
+    }
+}
+
+} // namespace claptest
