@@ -272,6 +272,7 @@ bool holdsOnlyFiniteValues (const juce::ValueTree& tree)
 void ToviDrellAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));
+    stateRestored = false;
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
@@ -279,7 +280,15 @@ void ToviDrellAudioProcessor::setStateInformation (const void* data, int sizeInB
     const auto state = juce::ValueTree::fromXml (*xml);
 
     if (hasDistinctPropertyNames (state) && holdsOnlyFiniteValues (state))
+    {
         parameters.replaceState (state);
+        stateRestored = true;
+    }
+}
+
+bool ToviDrellAudioProcessor::lastStateWasRestored()
+{
+    return stateRestored;
 }
 
 //==============================================================================

@@ -6,12 +6,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <clap-juce-extensions/clap-juce-extensions.h>
+
 #include <atomic>
 
 /** One instance of the effect: ducks the main channels on every quarter note of
     the host's transport, with "mix" setting how deep the dip goes.
 */
-class ToviDrellAudioProcessor final : public juce::AudioProcessor
+class ToviDrellAudioProcessor final : public juce::AudioProcessor,
+                                      public clap_juce_extensions::clap_juce_audio_processor_capabilities
 {
 public:
     //==============================================================================
@@ -43,6 +46,10 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** False after a restore that refused its state (and kept Mix as it was), so that a CLAP
+        host can tell the user the saved setting did not come back. */
+    bool lastStateWasRestored() override;
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==============================================================================
@@ -59,6 +66,7 @@ private:
     float beatPhase = 1.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoother;
     double currentSampleRate = DuckEnvelope::defaultSampleRate;
+    std::atomic<bool> stateRestored { true };
 
 public:
     //==============================================================================

@@ -100,7 +100,7 @@ TEST (ClapState, AStoredMixThatIsNoFiniteNumberLeavesMixAsItWas)
         SCOPED_TRACE (std::string ("value=\"") + stored + "\"");
         auto instance = instanceWithMix (62.0);
         ASSERT_NE (instance, nullptr);
-        instance->loadState (storedvalues::processorBytesWithMix (stored));
+        EXPECT_FALSE (instance->loadState (storedvalues::processorBytesWithMix (stored))) << "a refused state is not restored";
         EXPECT_NEAR (mixPercent (*instance), 62.0, 1e-4);
     }
 
@@ -109,9 +109,45 @@ TEST (ClapState, AStoredMixThatIsNoFiniteNumberLeavesMixAsItWas)
         SCOPED_TRACE (std::string ("value=\"") + c.stored + "\"");
         auto instance = instanceWithMix (62.0);
         ASSERT_NE (instance, nullptr);
-        instance->loadState (storedvalues::processorBytesWithMix (c.stored));
+        EXPECT_TRUE (instance->loadState (storedvalues::processorBytesWithMix (c.stored)));
         EXPECT_NEAR (mixPercent (*instance), c.mix, 1e-4);
     }
+}
+
+TEST (ClapState, TheHostIsToldWhetherTheStateWasRestored)
+{
+    // A host told "not restored" warns the user that the project's setting was lost.
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool restored;
+        double mix;
+    };
+
+    const Case cases[] {
+        { "the plug-in's own state", storedvalues::processorBytesWithMix ("37.5"), true, 37.5 },
+        { "a state that leaves Mix out", hosttest::makeBlob (hosttest::stateXml ("ToviDrellState", "")), true, 100.0 },
+        { "another plug-in's state", hosttest::makeBlob (hosttest::stateXml ("SomethingElse", storedvalues::paramWithValue ("37.5"))), false, 62.0 },
+        { "a stored Mix that is no number", storedvalues::processorBytesWithMix ("nan"), false, 62.0 },
+        { "bytes that are no state", { 1, 2, 3, 4, 5, 6, 7, 8 }, false, 62.0 },
+        { "no bytes at all", {}, false, 62.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto instance = instanceWithMix (62.0);
+        ASSERT_NE (instance, nullptr);
+        EXPECT_EQ (instance->loadState (c.bytes), c.restored) << c.what;
+        EXPECT_NEAR (mixPercent (*instance), c.mix, 1e-4) << c.what;
+    }
+
+    // A refusal is about that state alone: the next good one is restored and said to be.
+    auto instance = instanceWithMix (62.0);
+    ASSERT_NE (instance, nullptr);
+    EXPECT_FALSE (instance->loadState (storedvalues::processorBytesWithMix ("inf")));
+    EXPECT_TRUE (instance->loadState (storedvalues::processorBytesWithMix ("25")));
+    EXPECT_NEAR (mixPercent (*instance), 25.0, 1e-4);
 }
 
 TEST (ClapState, DamagedBytesRestoreExactlyWhatTheVst3ModuleRestores)
@@ -144,10 +180,12 @@ TEST (ClapState, DamagedBytesRestoreExactlyWhatTheVst3ModuleRestores)
         ASSERT_NE (vst3, nullptr);
         hosttest::setMix (*vst3, 62.0);
 
-        EXPECT_EQ (instance->loadState (damaged[i]), ! damaged[i].empty()) << "an empty state is no state";
+        const auto restored = instance->loadState (damaged[i]);
         vst3->restoreComponentState (damaged[i]);
         EXPECT_NEAR (mixPercent (*instance), hosttest::mixPercent (*vst3), 1e-4);
-        refused += std::abs (mixPercent (*instance) - 62.0) < 1e-4 ? 1 : 0;
+        const auto kept = std::abs (mixPercent (*instance) - 62.0) < 1e-4;
+        EXPECT_EQ (restored, ! kept) << "the host is told whether the state was restored";
+        refused += kept ? 1 : 0;
     }
 
     EXPECT_GT (refused, static_cast<int> (good.size()) / 2) << "most cuts hold no usable Mix";
