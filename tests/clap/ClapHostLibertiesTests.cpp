@@ -189,8 +189,7 @@ TEST (ClapHostLiberties, EachSoundsAsTheVst3ModuleOnTheSameTimeline)
         ASSERT_EQ (fromVst3.size(), (size_t) numSamples) << c.what;
         EXPECT_EQ (hosttest::countUnusableSamples (gains), 0) << c.what;
 
-        const auto at = hosttest::firstDifference (gains, fromVst3);
-        EXPECT_EQ (at, -1) << c.what << ": CLAP " << gains[(size_t) std::max (at, 0)] << ", VST3 " << fromVst3[(size_t) std::max (at, 0)];
+        EXPECT_TRUE (hosttest::sameGains (gains, fromVst3)) << c.what;
     }
 }
 

@@ -130,11 +130,8 @@ namespace
         EXPECT_NE (printed.find ("found: ToviDrell by Quillfen"), std::string::npos) << what << "\n"
                                                                                      << printed;
 
-        const auto expected = projectHostGains (run);
-        const auto at = hosttest::firstDifference (gains, expected);
-        EXPECT_EQ (at, -1) << what << ": at " << at << ", " << gains[(size_t) std::max (at, 0)] << " against " << expected[(size_t) std::max (at, 0)]
-                           << "\n"
-                           << printed;
+        EXPECT_TRUE (hosttest::sameGains (gains, projectHostGains (run))) << what << "\n"
+                                                                          << printed;
 
         if (run.stateBlock >= 0)
         {

@@ -79,6 +79,19 @@ int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() ? -1 : static_cast<int> (std::min (a.size(), b.size()));
 }
 
+::testing::AssertionResult sameGains (const std::vector<float>& actual, const std::vector<float>& expected)
+{
+    const auto at = firstDifference (actual, expected);
+
+    if (at < 0)
+        return ::testing::AssertionSuccess();
+
+    const auto valueAt = [at] (const std::vector<float>& gains)
+    { return (size_t) at < gains.size() ? std::to_string (gains[(size_t) at]) : std::string ("none"); };
+
+    return ::testing::AssertionFailure() << "at sample " << at << ": " << valueAt (actual) << " against " << valueAt (expected);
+}
+
 std::vector<uint8_t> savedStateWithMix (double percent)
 {
     auto source = preparedInstance();

@@ -57,6 +57,9 @@ std::vector<float> renderGains (PluginInstance& plugin, int numSamples, Blocks b
 /** The first sample at which two renders differ (or the shorter one ends); -1 when they are the same. */
 int firstDifference (const std::vector<float>& a, const std::vector<float>& b);
 
+/** Success when two renders are the same sample for sample; else the first sample where they differ, and both values. */
+::testing::AssertionResult sameGains (const std::vector<float>& actual, const std::vector<float>& expected);
+
 /** Samples that are NaN, infinite or subnormal. */
 int countUnusableSamples (const std::vector<float>& samples);
 

@@ -192,8 +192,7 @@ TEST (Vst3HostLiberties, EachSoundsAsThePlainSession)
             }
         }
 
-        const auto at = firstDifference (gains, expected);
-        EXPECT_EQ (at, -1) << c.what << ": " << gains[(size_t) std::max (at, 0)] << " against " << expected[(size_t) std::max (at, 0)];
+        EXPECT_TRUE (sameGains (gains, expected)) << c.what;
     }
 }
 
@@ -239,7 +238,7 @@ TEST (Vst3HostLiberties, ANewRateOrBlockSizeBetweenActivationsSoundsAsAFreshInst
         blocks.blockSize = setup.maxBlockSize;
         const auto length = (int) setup.sampleRate;
         const auto gains = renderGains (*reused, length, blocks);
-        EXPECT_EQ (firstDifference (gains, renderGains (*fresh, length, blocks)), -1) << setup.sampleRate << " Hz, blocks of " << setup.maxBlockSize;
+        EXPECT_TRUE (sameGains (gains, renderGains (*fresh, length, blocks))) << setup.sampleRate << " Hz, blocks of " << setup.maxBlockSize;
 
         // 4 % into the first beat: within the hold at the deepest point.
         EXPECT_EQ (gains[(size_t) (setup.sampleRate * 0.5 * 0.04)], 0.0f) << setup.sampleRate;
@@ -259,7 +258,7 @@ TEST (Vst3HostLiberties, SixtyFourBitProcessingIsDeclinedAndThirtyTwoBitStillWor
     ASSERT_TRUE (plugin->prepare (rate, maxBlock));
     auto reference = preparedInstance (rate, {}, maxBlock);
     ASSERT_NE (reference, nullptr);
-    EXPECT_EQ (firstDifference (play (*plugin, Script {}), play (*reference, Script {})), -1);
+    EXPECT_TRUE (sameGains (play (*plugin, Script {}), play (*reference, Script {})));
 }
 
 } // namespace hosttest

@@ -141,8 +141,7 @@ namespace
         ASSERT_EQ (fromVst3.size(), (size_t) numSamples) << what;
         EXPECT_EQ (hosttest::countUnusableSamples (gains), 0) << what;
 
-        const auto at = hosttest::firstDifference (gains, fromVst3);
-        EXPECT_EQ (at, -1) << what << ": LV2 " << gains[(size_t) std::max (at, 0)] << ", VST3 " << fromVst3[(size_t) std::max (at, 0)];
+        EXPECT_TRUE (hosttest::sameGains (gains, fromVst3)) << what;
     }
 } // namespace
 
