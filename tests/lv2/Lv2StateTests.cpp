@@ -64,7 +64,7 @@ TEST (Lv2State, AHostValueThatIsNoNumberLeavesMixAsItIs)
 
 TEST (Lv2State, AHostsRequestForValuesIsAnsweredWithTheCurrentMix)
 {
-    // Hosts with generic controls (Qtractor, jalv) fill them from the reply to a patch:Get.
+    // Hosts with generic controls (Qtractor, jalv, Ardour) fill them from the reply to a patch:Get.
     const auto mix = urids().map (lv2test::mixUri());
 
     struct Case
@@ -75,7 +75,7 @@ TEST (Lv2State, AHostsRequestForValuesIsAnsweredWithTheCurrentMix)
     };
 
     const Case cases[] {
-        { "every property of the plug-in", 0, 0, true },
+        { "every property of the plug-in, no subject named (Ardour's request)", 0, 0, true },
         { "Mix alone", mix, 0, true },
         { "every property, the plug-in named as the subject", 0, urids().map (pluginUri()), true },
         { "a property the plug-in does not have", urids().map ("urn:lv2host:nothing"), 0, false },
