@@ -213,7 +213,7 @@ private:
     LV2_URID askedProperty = 0, askedSubject = 0;
 
     // Features given to the plug-in; they outlive the instance.
-    uint8_t blockLengthValue[8] {}; // every block length the host gives, in the form it gives them
+    alignas (8) uint8_t blockLengthValue[8] {}; // every block length the host gives, in the form it gives them, aligned as a typed value is
     int32_t sequenceSizeOption = 0;
     float sampleRateOption = 0.0f;
     std::vector<LV2_Options_Option> options;
