@@ -133,7 +133,7 @@ clap_process_status PluginInstance::process (std::vector<std::vector<float>>& ma
         sidechainPointers[ch] = sidechainChannels != nullptr && ch < sidechainChannels->size() ? (*sidechainChannels)[ch].data()
                                                                                                : sidechainSilence[ch].data();
 
-    inputs[0] = { use.inPlace ? mainOutPointers.data() : mainInPointers.data(), nullptr, currentLayout.mainChannels, 0, use.inputConstantMask };
+    inputs[0] = { mainInPointers.data(), nullptr, currentLayout.mainChannels, 0, use.inputConstantMask };
     inputs[1] = { sidechainPointers.data(), nullptr, 2, 0, 0 };
     outputs[0] = { mainOutPointers.data(), nullptr, currentLayout.mainChannels, 0, 0 };
 

@@ -342,7 +342,7 @@ void PluginInstance::run (std::vector<std::vector<float>>& mainChannels,
     // The buffers of this run: every other run other ones, if the host moves its buffers, and a
     // main output on its input's buffer when the host processes in place.
     float* mainInputs[16] {};
-    size_t numMainInputs = 0;
+    size_t numMainInputs = 0, numPairedOutputs = 0;
 
     for (auto& audio : audioPorts)
     {
@@ -350,15 +350,14 @@ void PluginInstance::run (std::vector<std::vector<float>>& mainChannels,
 
         if (audio.isInput && ! audio.isSidechain && numMainInputs < std::size (mainInputs))
             mainInputs[numMainInputs++] = wanted;
-        else if (! audio.isInput && buffers.inPlace && mainOut < numMainInputs)
-            wanted = mainInputs[mainOut++];
+        else if (! audio.isInput && buffers.inPlace && numPairedOutputs < numMainInputs)
+            wanted = mainInputs[numPairedOutputs++];
 
         if (! audio.unconnected && wanted != audio.connected)
             lilv_instance_connect_port (instance, audio.index, audio.connected = wanted);
     }
 
     ++runs;
-    mainOut = 0;
 
     for (auto& audio : audioPorts)
     {

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-// What the CLAP specification lets a host do in its process calls and around them, each done on
+// What CLAP lets a host do in its process calls and around them, each done on
 // purpose over the worked example (120 BPM from beat 0, constant one in, so each output sample is
 // the gain applied), against the VST3 module playing the same timeline. The plug-in must neither
 // crash nor touch memory outside the buffers (the sanitizer build runs these).
@@ -88,37 +88,30 @@ namespace
         if (plugin == nullptr)
             return {};
 
-        std::vector<float> gains;
-        std::vector<std::vector<float>> main (2, std::vector<float> (maxBlock));
-        vst3host::Transport transport;
-        transport.hasContext = script.transport;
-        double quarterNotes = 0.0;
+        hosttest::ScriptedSession session;
+        session.blockLength = script.blockLength;
+        session.hasContext = [&] (int)
+        { return script.transport; };
+        session.positionAsSent = claphost::onBeatGrid;
+        session.mixChange = [&] (int block, int length) -> std::optional<hosttest::ScriptedSession::MixChange>
+        {
+            const auto at = script.mixChangeAt (block, length);
 
-        for (int block = 0, done = 0; done < numSamples; ++block)
+            if (at < 0)
+                return std::nullopt;
+
+            return hosttest::ScriptedSession::MixChange { at, script.mixChangeTo / 100.0 };
+        };
+        session.before = [&] (hosttest::PluginInstance& instance, int block)
         {
             if (script.pauseBefore (block))
             {
-                plugin->processor->setProcessing (false);
-                plugin->processor->setProcessing (true);
+                instance.processor->setProcessing (false);
+                instance.processor->setProcessing (true);
             }
+        };
 
-            const auto n = std::min (script.blockLength (block), numSamples - done);
-            vst3host::ParameterChanges changes;
-
-            if (const auto at = script.mixChangeAt (block, n); at >= 0)
-                changes.add (hosttest::mixId(), at, script.mixChangeTo / 100.0);
-
-            for (auto& channel : main)
-                std::fill (channel.begin(), channel.end(), 1.0f);
-
-            transport.ppqPosition = claphost::onBeatGrid (quarterNotes);
-            plugin->process (main, nullptr, n, transport, &changes);
-            gains.insert (gains.end(), main[0].begin(), main[0].begin() + n);
-            quarterNotes += n * transport.tempo / (60.0 * rate);
-            done += n;
-        }
-
-        return gains;
+        return hosttest::play (*plugin, numSamples, session);
     }
 } // namespace
 

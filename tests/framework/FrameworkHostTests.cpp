@@ -92,33 +92,24 @@ namespace
         if (plugin == nullptr)
             return {};
 
-        const auto numSamples = (int) (seconds * run.sampleRate);
-        std::vector<float> gains;
-        std::vector<std::vector<float>> main (2, std::vector<float> ((size_t) run.blockSize));
-        hosttest::Transport transport;
+        hosttest::ScriptedSession session;
+        session.sampleRate = run.sampleRate;
+        session.maxBlockSize = run.blockSize;
 
-        for (int block = 0, start = 0; start < numSamples; ++block)
+        // The framework host sets Mix before the block, and for the round trip's block the
+        // other value, which the restored state takes back.
+        session.mixChange = [&] (int block, int) -> std::optional<hosttest::ScriptedSession::MixChange>
         {
-            const auto n = std::min (run.blockSize, numSamples - start);
-            vst3host::ParameterChanges changes;
-
-            // The framework host sets Mix before the block, and for the round trip's block the
-            // other value, which the restored state takes back.
             if (block == run.parameterBlock || (run.stateBlock >= 0 && block == run.stateBlock + 1))
-                changes.add (hosttest::mixId(), 0, mixValue);
-            else if (block == run.stateBlock)
-                changes.add (hosttest::mixId(), 0, 1.0f - mixValue);
+                return hosttest::ScriptedSession::MixChange { 0, mixValue };
 
-            for (auto& channel : main)
-                std::fill (channel.begin(), channel.end(), 1.0f);
+            if (block == run.stateBlock)
+                return hosttest::ScriptedSession::MixChange { 0, 1.0f - mixValue };
 
-            plugin->process (main, nullptr, n, transport, &changes);
-            gains.insert (gains.end(), main[0].begin(), main[0].begin() + n);
-            transport.ppqPosition += n * transport.tempo / (60.0 * run.sampleRate);
-            start += n;
-        }
+            return std::nullopt;
+        };
 
-        return gains;
+        return hosttest::play (*plugin, (int) (seconds * run.sampleRate), session);
     }
 
     void expectAsTheProjectsHost (const Play& run, const std::string& what)

@@ -127,6 +127,44 @@ std::vector<float> renderGains (PluginInstance& plugin, int numSamples, Blocks b
     return gains;
 }
 
+std::vector<float> play (PluginInstance& plugin, int numSamples, const ScriptedSession& session)
+{
+    std::vector<float> gains;
+    gains.reserve (static_cast<size_t> (std::max (numSamples, 0)));
+    std::vector<std::vector<float>> main (2, std::vector<float> (static_cast<size_t> (session.maxBlockSize))), sidechain = main;
+    Transport transport;
+    double quarterNotes = 0.0;
+
+    for (int block = 0, done = 0; done < numSamples; ++block)
+    {
+        if (session.before)
+            session.before (plugin, block);
+
+        const auto n = std::min (session.blockLength ? session.blockLength (block) : session.maxBlockSize, numSamples - done);
+        vst3host::ParameterChanges changes;
+
+        if (const auto change = session.mixChange ? session.mixChange (block, n) : std::nullopt)
+            changes.add (mixId(), change->offset, change->normalised);
+
+        for (auto& channel : main)
+            std::fill (channel.begin(), channel.end(), session.input ? session.input (block) : 1.0f);
+
+        // The sidechain's signal, which the plug-in must not hear.
+        for (auto& channel : sidechain)
+            std::fill (channel.begin(), channel.end(), -0.5f);
+
+        transport.hasContext = session.hasContext ? session.hasContext (block) : true;
+        transport.ppqPosition = session.positionAsSent ? session.positionAsSent (quarterNotes) : quarterNotes;
+        plugin.process (main, &sidechain, n, transport, &changes, session.buffers ? session.buffers (block) : vst3host::BufferUse {});
+        gains.insert (gains.end(), main[0].begin(), main[0].begin() + n);
+
+        quarterNotes += n * transport.tempo / (60.0 * session.sampleRate);
+        done += n;
+    }
+
+    return gains;
+}
+
 int countUnusableSamples (const std::vector<float>& samples)
 {
     int count = 0;

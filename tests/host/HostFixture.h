@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -53,6 +54,37 @@ struct Blocks
 
 /** Runs constant-one input through the plug-in; each output sample is then the applied gain. */
 std::vector<float> renderGains (PluginInstance& plugin, int numSamples, Blocks blocks, int channels = 2);
+
+/** A session as a host plays it, block by block: 120 BPM from beat 0, a level in on every sample
+    (so at one each output sample is the gain applied), what the host does between blocks and
+    what it sends with each. Every part may be left empty; then the host does the plain thing. */
+struct ScriptedSession
+{
+    double sampleRate = 48000.0;
+    int maxBlockSize = 512;
+
+    std::function<int (int block)> blockLength; // the maximum
+    std::function<float (int block)> input; // one
+    std::function<vst3host::BufferUse (int block)> buffers; // in place, the sidechain's buffers given
+    std::function<bool (int block)> hasContext; // a context in every call
+
+    /** Calls a host makes to the instance before the block starts. */
+    std::function<void (PluginInstance&, int block)> before;
+
+    /** A Mix change sent with the block, normalised, at an offset into it; none by default. */
+    struct MixChange
+    {
+        int offset;
+        double normalised;
+    };
+    std::function<std::optional<MixChange> (int block, int length)> mixChange;
+
+    /** The position as the host sends it: the running quarter notes by default. */
+    std::function<double (double quarterNotes)> positionAsSent;
+};
+
+/** The gains of the session's first numSamples samples through the instance. */
+std::vector<float> play (PluginInstance& plugin, int numSamples, const ScriptedSession& session);
 
 /** The first sample at which two renders differ (or the shorter one ends); -1 when they are the same. */
 int firstDifference (const std::vector<float>& a, const std::vector<float>& b);

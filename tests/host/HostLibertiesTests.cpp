@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "HostFixture.h"
 
-#include <functional>
-
-// What the VST3 specification lets a host do in its process calls and around them, each done on
+// What VST3 lets a host do in its process calls and around them, each done on
 // purpose over the worked example (120 BPM from beat 0, constant one in, so each output sample is
 // the gain applied). The plug-in must neither crash nor touch memory outside the buffers (the
 // sanitizer build runs these), and must sound as it does when the host does none of it.
@@ -16,50 +14,6 @@ namespace
 
     constexpr double rate = 48000.0;
     constexpr int maxBlock = 512, numSamples = 4 * 24000;
-
-    /** What a host does through a session, block by block. */
-    struct Script
-    {
-        std::function<int (int block)> blockLength = [] (int)
-        { return maxBlock; };
-        std::function<BufferUse (int block)> buffers = [] (int)
-        { return BufferUse {}; };
-        std::function<float (int block)> input = [] (int)
-        { return 1.0f; }; // the level of every input sample
-        std::function<bool (int block)> hasContext = [] (int)
-        { return true; };
-
-        // Between blocks: calls a host may make to the instance before the block starts.
-        std::function<void (PluginInstance&, int block)> before = [] (PluginInstance&, int) {};
-    };
-
-    std::vector<float> play (PluginInstance& plugin, const Script& script, double sampleRate = rate)
-    {
-        std::vector<float> gains;
-        std::vector<std::vector<float>> main (2, std::vector<float> (maxBlock)), sidechain = main;
-        Transport transport;
-
-        for (int block = 0, done = 0; done < numSamples; ++block)
-        {
-            script.before (plugin, block);
-            const auto n = std::min (script.blockLength (block), numSamples - done);
-
-            for (auto& channel : main)
-                std::fill (channel.begin(), channel.end(), script.input (block));
-
-            for (auto& channel : sidechain)
-                std::fill (channel.begin(), channel.end(), -0.5f);
-
-            transport.hasContext = script.hasContext (block);
-            plugin.process (main, &sidechain, n, transport, nullptr, script.buffers (block));
-            gains.insert (gains.end(), main[0].begin(), main[0].begin() + n);
-
-            transport.ppqPosition += n * transport.tempo / (60.0 * sampleRate);
-            done += n;
-        }
-
-        return gains;
-    }
 
     /** The ducks of the worked example: the deepest point shortly after each beat, recovered by its end. */
     void expectDucksOnEveryBeat (const std::vector<float>& gains, const char* what)
@@ -100,30 +54,30 @@ TEST (Vst3HostLiberties, EachSoundsAsThePlainSession)
     struct Case
     {
         const char* what;
-        Script script;
+        ScriptedSession script;
         Expect expect = Expect::same;
     };
 
-    Script apart;
+    ScriptedSession apart;
     apart.buffers = [] (int)
     { return BufferUse { false, true, 0 }; };
 
-    Script noSidechainBuffers;
+    ScriptedSession noSidechainBuffers;
     noSidechainBuffers.buffers = [] (int)
     { return BufferUse { true, false, 0 }; };
 
-    Script apartWithoutSidechain;
+    ScriptedSession apartWithoutSidechain;
     apartWithoutSidechain.buffers = [] (int)
     { return BufferUse { false, false, 0 }; };
 
     // Blocks 20 to 29 silent, and marked so; their output must be silent too.
-    Script silent;
+    ScriptedSession silent;
     silent.input = [] (int block)
     { return block >= 20 && block < 30 ? 0.0f : 1.0f; };
     silent.buffers = [] (int block)
     { return BufferUse { true, true, block >= 20 && block < 30 ? 3u : 0u }; };
 
-    Script zeroSampleCalls;
+    ScriptedSession zeroSampleCalls;
     zeroSampleCalls.before = [] (PluginInstance& plugin, int)
     {
         std::vector<std::vector<float>> none (2, std::vector<float> (1, 0.0f));
@@ -131,14 +85,14 @@ TEST (Vst3HostLiberties, EachSoundsAsThePlainSession)
         plugin.process (none, nullptr, 0, transport);
     };
 
-    Script processingToggled;
+    ScriptedSession processingToggled;
     processingToggled.before = [] (PluginInstance& plugin, int block)
     {
         if (block % 2 == 1)
             toggleProcessing (plugin);
     };
 
-    Script activationToggled;
+    ScriptedSession activationToggled;
     activationToggled.before = [] (PluginInstance& plugin, int block)
     {
         if (block > 0 && block % 20 == 0)
@@ -146,7 +100,7 @@ TEST (Vst3HostLiberties, EachSoundsAsThePlainSession)
     };
 
     // Every length from 1 to the maximum, in an order that changes from block to block.
-    Script everyLength;
+    ScriptedSession everyLength;
     everyLength.blockLength = [] (int block)
     { return 1 + (block * 97) % maxBlock; };
 
@@ -163,14 +117,14 @@ TEST (Vst3HostLiberties, EachSoundsAsThePlainSession)
 
     auto reference = preparedInstance (rate, {}, maxBlock);
     ASSERT_NE (reference, nullptr);
-    const auto expected = play (*reference, Script {});
+    const auto expected = play (*reference, numSamples, ScriptedSession {});
     expectDucksOnEveryBeat (expected, "the plain session");
 
     for (const auto& c : cases)
     {
         auto plugin = preparedInstance (rate, {}, maxBlock);
         ASSERT_NE (plugin, nullptr) << c.what;
-        auto gains = play (*plugin, c.script);
+        auto gains = play (*plugin, numSamples, c.script);
 
         if (c.expect == Expect::ducksOnEveryBeat)
         {
@@ -181,7 +135,7 @@ TEST (Vst3HostLiberties, EachSoundsAsThePlainSession)
         // Silent input gives silent output; elsewhere the session is the plain one.
         for (int block = 0; block < numSamples / maxBlock; ++block)
         {
-            if (c.script.input (block) > 0.0f)
+            if (! c.script.input || c.script.input (block) > 0.0f)
                 continue;
 
             for (int i = 0; i < maxBlock; ++i)
@@ -201,10 +155,10 @@ TEST (Vst3HostLiberties, NoProcessContextRestsAtTheRestingGain)
     auto plugin = preparedInstance (rate, {}, maxBlock);
     ASSERT_NE (plugin, nullptr);
 
-    Script script;
+    ScriptedSession script;
     script.hasContext = [] (int)
     { return false; };
-    const auto gains = play (*plugin, script);
+    const auto gains = play (*plugin, numSamples, script);
 
     // From unity the gain settles within 5 ms at the resting gain, and stays there.
     ASSERT_EQ (gains.size(), (size_t) numSamples);
@@ -225,7 +179,7 @@ TEST (Vst3HostLiberties, ANewRateOrBlockSizeBetweenActivationsSoundsAsAFreshInst
     // One instance set up again for each, as a host does when the user changes the audio device.
     auto reused = preparedInstance (rate, {}, maxBlock);
     ASSERT_NE (reused, nullptr);
-    play (*reused, Script {});
+    play (*reused, numSamples, ScriptedSession {});
 
     for (const auto& setup : setups)
     {
@@ -258,7 +212,7 @@ TEST (Vst3HostLiberties, SixtyFourBitProcessingIsDeclinedAndThirtyTwoBitStillWor
     ASSERT_TRUE (plugin->prepare (rate, maxBlock));
     auto reference = preparedInstance (rate, {}, maxBlock);
     ASSERT_NE (reference, nullptr);
-    EXPECT_TRUE (sameGains (play (*plugin, Script {}), play (*reference, Script {})));
+    EXPECT_TRUE (sameGains (play (*plugin, numSamples, ScriptedSession {}), play (*reference, numSamples, ScriptedSession {})));
 }
 
 } // namespace hosttest

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-// What the LV2 specification lets a host do with an instance's ports and runs, each done on
+// What LV2 lets a host do with an instance's ports and runs, each done on
 // purpose over the worked example (120 BPM from beat 0, constant one in, so each output sample is
 // the gain applied), against the VST3 module playing the same timeline. The plug-in must neither
 // crash nor touch memory outside the buffers (the sanitizer build runs these). Leaving optional
@@ -95,41 +95,33 @@ namespace
         if (plugin == nullptr)
             return {};
 
-        std::vector<float> gains;
-        std::vector<std::vector<float>> main (2, std::vector<float> (maxBlock));
         std::vector<uint8_t> saved;
-        vst3host::Transport transport;
+        hosttest::ScriptedSession session;
+        session.sampleRate = script.sampleRate;
+        session.blockLength = script.runLength;
+        session.mixChange = [] (int run, int) -> std::optional<hosttest::ScriptedSession::MixChange>
+        {
+            if (mixFor (run) < 0.0f)
+                return std::nullopt;
 
-        for (int run = 0, done = 0; done < numSamples; ++run)
+            return hosttest::ScriptedSession::MixChange { 0, mixFor (run) / 100.0 };
+        };
+        session.before = [&] (hosttest::PluginInstance& instance, int run)
         {
             if (run == saveBefore)
-                saved = plugin->saveComponentState();
+                saved = instance.saveComponentState();
 
             if (run == script.reactivateAt)
             {
-                plugin->processor->setProcessing (false);
-                plugin->component->setActive (false);
-                EXPECT_EQ (plugin->restoreComponentState (saved), Steinberg::kResultOk);
-                plugin->component->setActive (true);
-                plugin->processor->setProcessing (true);
+                instance.processor->setProcessing (false);
+                instance.component->setActive (false);
+                EXPECT_EQ (instance.restoreComponentState (saved), Steinberg::kResultOk);
+                instance.component->setActive (true);
+                instance.processor->setProcessing (true);
             }
+        };
 
-            const auto n = std::min (script.runLength (run), numSamples - done);
-            vst3host::ParameterChanges changes;
-
-            if (mixFor (run) >= 0.0f)
-                changes.add (hosttest::mixId(), 0, mixFor (run) / 100.0);
-
-            for (auto& channel : main)
-                std::fill (channel.begin(), channel.end(), 1.0f);
-
-            plugin->process (main, nullptr, n, transport, &changes);
-            gains.insert (gains.end(), main[0].begin(), main[0].begin() + n);
-            transport.ppqPosition += n * transport.tempo / (60.0 * script.sampleRate);
-            done += n;
-        }
-
-        return gains;
+        return hosttest::play (*plugin, numSamples, session);
     }
 
     void expectSameAsVst3 (const Script& script, const std::string& what)
