@@ -28,7 +28,7 @@ set(TOVIDRELL_CLAP_PATCHES_LEFT_OUT "" CACHE STRING
     "Carried wrapper patches to leave out (names from patches/clap-juce-extensions/series), to see their tests fail")
 
 include("${CMAKE_CURRENT_LIST_DIR}/PatchSeries.cmake")
-tovidrell_patch_set("${CMAKE_CURRENT_SOURCE_DIR}/patches/clap-juce-extensions" "${TOVIDRELL_CLAP_PATCHES_LEFT_OUT}"
+tovidrell_patch_set("${CMAKE_CURRENT_SOURCE_DIR}/patches/clap-juce-extensions" series "${TOVIDRELL_CLAP_PATCHES_LEFT_OUT}"
                     "clap-juce-extensions ${TOVIDRELL_CLAP_COMMIT}" clap_applied_patches clap_stamp_text)
 set(clap_tree "${FETCHCONTENT_BASE_DIR}/clap-juce-extensions-src")
 tovidrell_forget_tree_patched_otherwise("${clap_tree}" "${FETCHCONTENT_BASE_DIR}/clap-juce-extensions-subbuild" "${clap_stamp_text}")

@@ -1,16 +1,18 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
-# A dependency's carried fixes: patches/<name>/series lists them in the order they apply.
+# A dependency's carried fixes: a series file in patches/<name>/ lists them in the order they
+# apply, as paths inside that folder (a patch rebased for one tree lives in a folder named after it).
 include("${CMAKE_CURRENT_LIST_DIR}/ApplyPatchSeries.cmake")
 
-# The patches to apply (less those left out, to see their tests fail) and a stamp text that
-# changes with the release, the set and any patch's content. A change configures again.
-function(tovidrell_patch_set series_dir left_out release out_patches out_stamp)
-    file(STRINGS "${series_dir}/series" names)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${series_dir}/series")
+# The patches to apply (less those left out, to see their tests fail; named by file name) and a
+# stamp text that changes with the release, the set and any patch's content. A change configures again.
+function(tovidrell_patch_set series_dir series left_out release out_patches out_stamp)
+    file(STRINGS "${series_dir}/${series}" names)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${series_dir}/${series}")
     set(listing "")
     set(applied "")
     foreach(name IN LISTS names)
-        if(name IN_LIST left_out)
+        get_filename_component(file_name "${name}" NAME)
+        if(name IN_LIST left_out OR file_name IN_LIST left_out)
             message(WARNING "Leaving out the carried patch ${name}")
             continue()
         endif()

@@ -7,9 +7,30 @@
 #   coverage in one), sanitizer tests, fuzzing (FUZZ_SECONDS per target, 60 by default),
 #   ThreadSanitizer build, thread stress test.
 # Starts its own X server for the editor tests. Ends with one line per phase.
+#
+#   scripts/run-tests.sh [--juce-tree TREE]
+#
+# --juce-tree develop-f4aa869 builds the product on another framework tree (cmake/FetchJuce.cmake
+# names them) in build-juce-TREE and runs the release tests there: set-up, source checks, display,
+# release build and release tests only. Without it, everything runs on the release that ships.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+
+juce_tree=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --juce-tree) [ $# -ge 2 ] || { echo "--juce-tree needs a tree name" >&2; exit 2; }; juce_tree="$2"; shift 2 ;;
+    --juce-tree=*) juce_tree="${1#--juce-tree=}"; shift ;;
+    *) echo "usage: $0 [--juce-tree TREE]" >&2; exit 2 ;;
+  esac
+done
+release_dir=build
+release_flags=()
+if [ -n "$juce_tree" ]; then
+  release_dir="build-juce-$juce_tree"
+  release_flags=("-DTOVIDRELL_JUCE_TREE=$juce_tree")
+fi
 
 # Let clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
@@ -39,7 +60,7 @@ report() {
   echo "=== Summary"
   printf '%s\n' "${summary[@]}"
   local passed=0 failed=0 counts
-  for log in build/ctest-release.log build-sanitize/ctest-sanitize.log build-tsan/ctest-tsan.log; do
+  for log in "$release_dir/ctest-release.log" build-sanitize/ctest-sanitize.log build-tsan/ctest-tsan.log; do
     [ -f "$log" ] && grep -qE 'tests failed out of' "$log" || continue
     counts=$(ctest_counts "$log")
     passed=$(( passed + ${counts%% passed*} ))
@@ -49,7 +70,7 @@ report() {
   exit $code
 }
 trap report EXIT
-rm -f build/ctest-release.log build-sanitize/ctest-sanitize.log build-tsan/ctest-tsan.log
+rm -f "$release_dir/ctest-release.log" build-sanitize/ctest-sanitize.log build-tsan/ctest-tsan.log
 
 # Counts from a CTest log: "N passed, N failed".
 ctest_counts() {
@@ -93,19 +114,24 @@ finish "Xvfb on $DISPLAY"
 
 # The first README command builds the plug-in and its demo host in build/ with the tests off;
 # the release build below turns them on in the same tree, so nothing is compiled twice.
-begin "install and uninstall"
-bash tests/package/test-user-install.sh
-finish "installed to a home folder, demo, uninstalled"
+if [ -z "$juce_tree" ]; then
+  begin "install and uninstall"
+  bash tests/package/test-user-install.sh
+  finish "installed to a home folder, demo, uninstalled"
+fi
 
 begin "release build"
-configure build -DCMAKE_BUILD_TYPE=Release \
+configure "$release_dir" -DCMAKE_BUILD_TYPE=Release "${release_flags[@]}" \
   -DTOVIDRELL_BUILD_TESTS=ON -DTOVIDRELL_BUILD_BENCHMARKS=ON -DTOVIDRELL_BUILD_TOOLS=ON
-cmake --build build
-finish "built"
+cmake --build "$release_dir"
+finish "built${juce_tree:+ on JUCE $juce_tree}"
 
 begin "release tests"
-run_ctest build/ctest-release.log --test-dir build
-finish "$(ctest_counts build/ctest-release.log)"
+run_ctest "$release_dir/ctest-release.log" --test-dir "$release_dir"
+finish "$(ctest_counts "$release_dir/ctest-release.log")"
+
+# The other phases concern the release that ships.
+[ -z "$juce_tree" ] || exit 0
 
 begin "Debian package"
 bash scripts/build-package.sh
@@ -118,7 +144,7 @@ CC=clang CXX=clang++ configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
   -DTOVIDRELL_BUILD_TESTS=ON -DTOVIDRELL_SANITIZE=ON
 cmake --build build-sanitize --target ToviDrell_VST3 ToviDrell_LV2 ToviDrell_CLAP host_tests unit_tests editor_host_tests \
-  thread_stress_tests liberties_tests lv2_tests clap_tests idle_tests state_fuzzer processing_fuzzer lv2_state_fuzzer clap_state_fuzzer
+  thread_stress_tests liberties_tests recorded_bytes_tests lv2_tests clap_tests idle_tests state_fuzzer processing_fuzzer lv2_state_fuzzer clap_state_fuzzer
 finish "built (clang, ASan + UBSan + fuzzer coverage)"
 
 begin "sanitizer tests"

@@ -12,6 +12,9 @@ tresult PLUGIN_API RunLoopFrame::resizeView (IPlugView* view, ViewRect* newSize)
     if (view == nullptr || newSize == nullptr)
         return kInvalidArgument;
 
+    if (resizeWindow)
+        resizeWindow (*newSize);
+
     return view->onSize (newSize);
 }
 
@@ -115,7 +118,7 @@ EditorWindow::~EditorWindow()
     close();
 }
 
-bool EditorWindow::open (Vst::IEditController& controller, std::string& error)
+bool EditorWindow::open (Vst::IEditController& controller, std::string& error, double scale)
 {
     view = owned (controller.createView (Vst::ViewType::kEditor));
 
@@ -131,6 +134,12 @@ bool EditorWindow::open (Vst::IEditController& controller, std::string& error)
         return false;
     }
 
+    if (scale > 0.0 && ! setScale (scale))
+    {
+        error = "the view does not take the host's scale";
+        return false;
+    }
+
     if (view->getSize (&size) != kResultOk)
     {
         error = "getSize failed";
@@ -139,6 +148,13 @@ bool EditorWindow::open (Vst::IEditController& controller, std::string& error)
 
     window = std::make_unique<x11host::HostWindow> (display, size.getWidth(), size.getHeight());
     runLoopFrame = owned (new RunLoopFrame());
+    runLoopFrame->resizeWindow = [this] (const ViewRect& r)
+    {
+        size = r;
+
+        if (window != nullptr)
+            window->resize (r.getWidth(), r.getHeight());
+    };
     view->setFrame (runLoopFrame.get());
 
     if (view->attached (reinterpret_cast<void*> (window->id()), kPlatformTypeX11EmbedWindowID) != kResultOk)
@@ -149,6 +165,12 @@ bool EditorWindow::open (Vst::IEditController& controller, std::string& error)
 
     view->getSize (&size);
     return true;
+}
+
+bool EditorWindow::setScale (double scale)
+{
+    FUnknownPtr<IPlugViewContentScaleSupport> scaling (view);
+    return scaling != nullptr && scaling->setContentScaleFactor ((IPlugViewContentScaleSupport::ScaleFactor) scale) == kResultTrue;
 }
 
 void EditorWindow::close()

@@ -8,6 +8,7 @@
 #include "Vst3Host.h"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 #include "X11Window.h"
 
@@ -36,6 +37,9 @@ public:
 
     size_t numEventHandlers() const { return eventHandlers.size(); }
 
+    /** What the host does to its window before the view takes a size it asked for. */
+    std::function<void (const ViewRect&)> resizeWindow;
+
 private:
     struct EventEntry
     {
@@ -61,9 +65,14 @@ public:
     explicit EditorWindow (Display* display);
     ~EditorWindow();
 
-    /** Creates the view under "editor", attaches it and sizes the window to it. */
-    bool open (Vst::IEditController& controller, std::string& error);
+    /** Creates the view under "editor", attaches it and sizes the window to it. A scale above 0
+        is given to the view first, as hosts on dense screens do. */
+    bool open (Vst::IEditController& controller, std::string& error, double scale = 0.0);
     void close();
+
+    /** Gives the open view the host's new scale, as when its window moves to another screen;
+        the view asks for the size it needs at that scale. False when the view does not take it. */
+    bool setScale (double scale);
 
     ViewRect viewSize() const { return size; }
     Window hostWindow() const { return window != nullptr ? window->id() : 0; }

@@ -75,6 +75,12 @@ HostWindow::~HostWindow()
     XSync (display, False);
 }
 
+void HostWindow::resize (int width, int height)
+{
+    XResizeWindow (display, window, (unsigned int) width, (unsigned int) height);
+    XSync (display, False);
+}
+
 int HostWindow::xErrorCount()
 {
     return xErrors;

@@ -35,6 +35,9 @@ public:
 
     Window id() const { return window; }
 
+    /** Resizes the window, as a host does when the editor asks for another size. */
+    void resize (int width, int height);
+
     /** The window's pixels as 0xAARRGGBB, row by row, from its top-left corner. */
     std::vector<uint32_t> capture (int width, int height) const;
 

@@ -85,7 +85,7 @@ namespace
                 std::this_thread::sleep_for (duration);
         };
 
-        for (const auto scale : { 1.0, 2.0 })
+        for (const auto scale : { 1.0, 1.5, 2.0 })
         {
             SCOPED_TRACE ("scale " + std::to_string (scale));
             ClapEditorWindow editor (x11.display, *instance, scale);

@@ -106,4 +106,80 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
     RecordProperty ("XErrors", x11host::HostWindow::xErrorCount());
 }
 
+TEST (EditorInAHost, DrawsAtTheHostsScaleAndFollowsItsChanges)
+{
+    x11host::DisplayConnection x11;
+    ASSERT_NE (x11.display, nullptr) << "the editor needs an X display (the test script starts one)";
+
+    auto plugin = preparedInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto sized = [] (double scale)
+    { return ViewRect { 0, 0, (int32) std::lround (500 * scale), (int32) std::lround (270 * scale) }; };
+
+    // No audio runs: the editor shows the rest state, drawn at the host's scale.
+    const auto showsRestStateAt = [&] (vst3host::EditorWindow& window, double scale)
+    {
+        const auto expected = sized (scale);
+        int w = 0, h = 0;
+        const auto reference = offscreenRender (100.0, 1.0f, 0.0f, (float) scale);
+        EXPECT_EQ (reference.width, expected.getWidth());
+        return showsWithin ([&] (std::chrono::milliseconds d)
+                            { window.frame().runFor (d); },
+                            [&]
+                            { return window.capture (w, h); },
+                            reference, 0, 0, expected.getWidth(), expected.getHeight(), 10000ms);
+    };
+
+    for (const auto scale : { 1.0, 1.5, 2.0 })
+    {
+        SCOPED_TRACE ("scale " + std::to_string (scale));
+        vst3host::EditorWindow window (x11.display);
+        std::string error;
+        ASSERT_TRUE (window.open (*plugin->controller, error, scale)) << error;
+        EXPECT_EQ (window.viewSize().getWidth(), sized (scale).getWidth());
+        EXPECT_EQ (window.viewSize().getHeight(), sized (scale).getHeight());
+        EXPECT_TRUE (showsRestStateAt (window, scale));
+
+        // The pointer lands where the knob is drawn: dragging it upwards raises Mix.
+        const auto mixId = hosttest::mixId();
+        plugin->controller->setParamNormalized (mixId, 0.3);
+        plugin->handler->edits.clear();
+        const auto at = [scale] (int x)
+        { return (int) std::lround (x * scale); };
+        const auto pluginWindow = childOf (x11.display, window.hostWindow());
+        ASSERT_NE (pluginWindow, 0u);
+        dragVertically (x11.display, pluginWindow, at (111), at (129), at (49), [&] (std::chrono::milliseconds d)
+                        { window.frame().runFor (d); });
+
+        for (auto waited = 0ms; waited < 5000ms && (plugin->handler->edits.empty() || plugin->handler->edits.back().kind != 'e'); waited += 50ms)
+            window.frame().runFor (50ms);
+
+        EXPECT_GT (plugin->controller->getParamNormalized (mixId), 0.3);
+        plugin->controller->setParamNormalized (mixId, 1.0);
+        window.close();
+    }
+
+    // A window moved to a screen of another scale while open: the view asks for its new size.
+    vst3host::EditorWindow window (x11.display);
+    std::string error;
+    ASSERT_TRUE (window.open (*plugin->controller, error, 1.0)) << error;
+    window.frame().runFor (300ms);
+
+    for (const auto scale : { 2.0, 1.5, 1.0 })
+    {
+        SCOPED_TRACE ("to scale " + std::to_string (scale));
+        ASSERT_TRUE (window.setScale (scale));
+
+        for (auto waited = 0ms; waited < 5000ms && window.viewSize().getWidth() != sized (scale).getWidth(); waited += 50ms)
+            window.frame().runFor (50ms);
+
+        EXPECT_EQ (window.viewSize().getWidth(), sized (scale).getWidth());
+        EXPECT_EQ (window.viewSize().getHeight(), sized (scale).getHeight());
+        EXPECT_TRUE (showsRestStateAt (window, scale));
+    }
+
+    window.close();
+}
+
 } // namespace hosttest
