@@ -101,6 +101,20 @@ bool UiHost::open (std::string& error, float scaleFactor)
     return true;
 }
 
+bool UiHost::setScale (float scaleFactor)
+{
+    const auto* interface = ui != nullptr ? static_cast<const LV2_Options_Interface*> (suil_instance_extension_data (ui, LV2_OPTIONS__interface))
+                                          : nullptr;
+
+    if (interface == nullptr || interface->set == nullptr)
+        return false;
+
+    scale = scaleFactor;
+    const LV2_Options_Option changed[] { { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_UI__scaleFactor), sizeof (float), urids.map (LV2_ATOM__Float), &scale },
+                                         {} };
+    return interface->set (suil_instance_get_handle (ui), changed) == LV2_OPTIONS_SUCCESS;
+}
+
 void UiHost::close()
 {
     if (ui != nullptr)

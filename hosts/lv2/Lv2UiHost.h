@@ -31,6 +31,10 @@ public:
     bool open (std::string& error, float scaleFactor = 0.0f);
     void close();
 
+    /** Gives the open UI a new ui:scaleFactor through its options interface, as when the host's
+        window moves to another screen; false when the UI does not take it. */
+    bool setScale (float scaleFactor);
+
     /** Calls the UI's idle interface for the given time, as a host's GUI loop does. */
     void idleFor (std::chrono::milliseconds duration);
 

@@ -181,6 +181,33 @@ TEST (Lv2Ui, FollowsTheHostsScaleFactor)
 
         ui.close();
     }
+
+    // A window moved to a screen of another scale while open: the UI asks for its new size.
+    lv2host::UiHost ui (x11.display, world(), urids(), *plugin);
+    std::string error;
+    ASSERT_TRUE (ui.open (error, 1.0f)) << error;
+    ui.idleFor (300ms);
+
+    for (const auto scale : { 2.0f, 1.5f, 1.0f })
+    {
+        ASSERT_TRUE (ui.setScale (scale)) << "scale " << scale;
+        const auto width = (int) std::lround (500 * scale), height = (int) std::lround (270 * scale);
+
+        for (auto waited = 0ms; waited < 5000ms && ui.width() != width; waited += 50ms)
+            ui.idleFor (50ms);
+
+        EXPECT_EQ (ui.width(), width) << "scale " << scale;
+        EXPECT_EQ (ui.height(), height) << "scale " << scale;
+        const auto reference = offscreenRender (100.0, 1.0f, 0.0f, scale);
+        EXPECT_TRUE (showsWithin ([&] (std::chrono::milliseconds d)
+                                  { ui.idleFor (d); },
+                                  [&]
+                                  { return ui.capture(); },
+                                  reference, 0, 0, width, height, 10000ms))
+            << "scale " << scale << ": " << agreement (reference, ui.capture(), 0, 0, width, height) * 100.0 << " % alike";
+    }
+
+    ui.close();
 }
 
 } // namespace lv2test
