@@ -21,6 +21,7 @@ namespace
     using namespace std::chrono_literals;
 
     constexpr double wakeupLimitPerSecond = 20.0;
+    constexpr double busiestThreadLimitPerSecond = 10.0;
 
     // The framework's threads (its message thread for plug-ins on Linux and its timer thread)
     // carry no name the kernel keeps: they are the threads beside the test's own.
@@ -42,10 +43,15 @@ namespace
 
         std::this_thread::sleep_for (6s); // what loading set going settles first
         std::string breakdown;
-        const auto rate = wakeupsPerSecond (3s, &breakdown);
+        double busiestThread = 0.0;
+        const auto rate = wakeupsPerSecond (3s, &breakdown, &busiestThread);
         std::cout << what << ": " << rate << " wake-ups a second\n"
                   << breakdown;
         EXPECT_LE (rate, wakeupLimitPerSecond) << breakdown;
+
+        // Each thread sleeps until it has work: none wakes on a beat of its own, as a timer thread
+        // that looked in every 100 ms did (10 a second beside the timers it runs).
+        EXPECT_LE (busiestThread, busiestThreadLimitPerSecond) << breakdown;
     }
 
     template <typename CreateInstance>

@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -65,6 +67,16 @@ long long ThreadActivity::wakeupsSince (const ThreadActivity& earlier) const
     return total;
 }
 
+long long ThreadActivity::mostWakeupsOfOneThreadSince (const ThreadActivity& earlier) const
+{
+    long long most = 0;
+
+    for (const auto& [id, thread] : threads)
+        most = std::max (most, earlier.wakeupsOf (id, thread));
+
+    return most;
+}
+
 std::string ThreadActivity::describeSince (const ThreadActivity& earlier) const
 {
     std::ostringstream out;
@@ -82,7 +94,7 @@ long long ThreadActivity::wakeupsOf (int id, const Thread& later) const
     return later.wakeups - (before != threads.end() ? before->second.wakeups : 0);
 }
 
-double wakeupsPerSecond (std::chrono::milliseconds window, std::string* breakdown)
+double wakeupsPerSecond (std::chrono::milliseconds window, std::string* breakdown, double* busiestThread)
 {
     const auto before = ThreadActivity::now();
     const auto start = std::chrono::steady_clock::now();
@@ -92,6 +104,9 @@ double wakeupsPerSecond (std::chrono::milliseconds window, std::string* breakdow
 
     if (breakdown != nullptr)
         *breakdown = after.describeSince (before);
+
+    if (busiestThread != nullptr)
+        *busiestThread = static_cast<double> (after.mostWakeupsOfOneThreadSince (before)) / elapsed.count();
 
     return static_cast<double> (after.wakeupsSince (before)) / elapsed.count();
 }

@@ -25,6 +25,9 @@ struct ThreadActivity
     /** The wake-ups since an earlier look, summed over the threads alive now. */
     long long wakeupsSince (const ThreadActivity& earlier) const;
 
+    /** The most wake-ups of any one thread alive now since an earlier look. */
+    long long mostWakeupsOfOneThreadSince (const ThreadActivity& earlier) const;
+
     /** One line per thread that woke since an earlier look: its name and count. */
     std::string describeSince (const ThreadActivity& earlier) const;
 
@@ -33,7 +36,8 @@ private:
     long long wakeupsOf (int id, const Thread& later) const;
 };
 
-/** The wake-ups per second of this process's threads while the caller sleeps for the window. */
-double wakeupsPerSecond (std::chrono::milliseconds window, std::string* breakdown = nullptr);
+/** The wake-ups per second of this process's threads while the caller sleeps for the window,
+    and those of its busiest thread. */
+double wakeupsPerSecond (std::chrono::milliseconds window, std::string* breakdown = nullptr, double* busiestThread = nullptr);
 
 } // namespace idletest
