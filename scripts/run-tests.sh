@@ -30,6 +30,9 @@ release_flags=()
 if [ -n "$juce_tree" ]; then
   release_dir="build-juce-$juce_tree"
   release_flags=("-DTOVIDRELL_JUCE_TREE=$juce_tree")
+  logs=("$release_dir/ctest-release.log")
+else
+  logs=(build/ctest-release.log build-sanitize/ctest-sanitize.log build-tsan/ctest-tsan.log)
 fi
 
 # Let clones in other folders share the compiler cache.
@@ -60,7 +63,7 @@ report() {
   echo "=== Summary"
   printf '%s\n' "${summary[@]}"
   local passed=0 failed=0 counts
-  for log in "$release_dir/ctest-release.log" build-sanitize/ctest-sanitize.log build-tsan/ctest-tsan.log; do
+  for log in "${logs[@]}"; do
     [ -f "$log" ] && grep -qE 'tests failed out of' "$log" || continue
     counts=$(ctest_counts "$log")
     passed=$(( passed + ${counts%% passed*} ))
@@ -70,7 +73,7 @@ report() {
   exit $code
 }
 trap report EXIT
-rm -f "$release_dir/ctest-release.log" build-sanitize/ctest-sanitize.log build-tsan/ctest-tsan.log
+rm -f "${logs[@]}"
 
 # Counts from a CTest log: "N passed, N failed".
 ctest_counts() {
