@@ -12,7 +12,8 @@
 //       [--parameter NAME --value V --at-block K] [--state-at-block K] [--editor]
 //
 // --state-at-block K saves the state before block K, sets the parameter to 1 - V for block K,
-// restores the saved state before block K + 1, and prints the parameter's value a block later. Prints what it did; exits with 1 on failure.
+// restores the saved state before block K + 1, and prints the parameter's value a block later.
+// Prints what it did; exits with 1 on failure.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

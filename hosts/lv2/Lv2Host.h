@@ -187,7 +187,7 @@ public:
         bool isInput;
         bool isSidechain;
         std::vector<float> buffer, spare;
-        float* connected = nullptr; // what the plug-in was last given; null when left unconnected
+        float* connected = nullptr; // the buffer the plug-in was last given; a port left unconnected keeps the host's own
         bool unconnected = false;
     };
 

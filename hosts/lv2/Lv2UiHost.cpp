@@ -54,8 +54,7 @@ bool UiHost::open (std::string& error, float scaleFactor)
         auto& self = *static_cast<UiHost*> (handle);
         self.uiWidth = w;
         self.uiHeight = h;
-        XResizeWindow (self.display, self.window->id(), static_cast<unsigned> (w), static_cast<unsigned> (h));
-        XSync (self.display, False);
+        self.window->resize (w, h);
         return 0;
     };
 

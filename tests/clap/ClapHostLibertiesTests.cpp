@@ -175,15 +175,7 @@ TEST (ClapHostLiberties, EachSoundsAsTheVst3ModuleOnTheSameTimeline)
     };
 
     for (const auto& c : cases)
-    {
-        const auto gains = playClap (c.script);
-        const auto fromVst3 = playVst3 (c.script);
-        ASSERT_EQ (gains.size(), (size_t) numSamples) << c.what;
-        ASSERT_EQ (fromVst3.size(), (size_t) numSamples) << c.what;
-        EXPECT_EQ (hosttest::countUnusableSamples (gains), 0) << c.what;
-
-        EXPECT_TRUE (hosttest::sameGains (gains, fromVst3)) << c.what;
-    }
+        EXPECT_TRUE (hosttest::soundsAsTheVst3Module (playClap (c.script), playVst3 (c.script), numSamples)) << c.what;
 }
 
 } // namespace claptest

@@ -92,6 +92,18 @@ int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
     return ::testing::AssertionFailure() << "at sample " << at << ": " << valueAt (actual) << " against " << valueAt (expected);
 }
 
+::testing::AssertionResult soundsAsTheVst3Module (const std::vector<float>& gains, const std::vector<float>& fromVst3, size_t numSamples)
+{
+    if (gains.size() != numSamples || fromVst3.size() != numSamples)
+        return ::testing::AssertionFailure() << gains.size() << " samples, and " << fromVst3.size() << " from the VST3 module, of "
+                                             << numSamples;
+
+    if (const auto unusable = countUnusableSamples (gains); unusable != 0)
+        return ::testing::AssertionFailure() << unusable << " samples that are no usable number";
+
+    return sameGains (gains, fromVst3);
+}
+
 std::vector<uint8_t> savedStateWithMix (double percent)
 {
     auto source = preparedInstance();

@@ -92,6 +92,10 @@ int firstDifference (const std::vector<float>& a, const std::vector<float>& b);
 /** Success when two renders are the same sample for sample; else the first sample where they differ, and both values. */
 ::testing::AssertionResult sameGains (const std::vector<float>& actual, const std::vector<float>& expected);
 
+/** Success when another format's render of a session is whole, holds only usable samples and is
+    the VST3 module's render of the same session, sample for sample. */
+::testing::AssertionResult soundsAsTheVst3Module (const std::vector<float>& gains, const std::vector<float>& fromVst3, size_t numSamples);
+
 /** Samples that are NaN, infinite or subnormal. */
 int countUnusableSamples (const std::vector<float>& samples);
 

@@ -127,13 +127,8 @@ namespace
     void expectSameAsVst3 (const Script& script, const std::string& what)
     {
         const auto numSamples = (int) (4 * script.sampleRate / 2);
-        const auto gains = playLv2 (script, numSamples);
-        const auto fromVst3 = playVst3 (script, numSamples);
-        ASSERT_EQ (gains.size(), (size_t) numSamples) << what;
-        ASSERT_EQ (fromVst3.size(), (size_t) numSamples) << what;
-        EXPECT_EQ (hosttest::countUnusableSamples (gains), 0) << what;
-
-        EXPECT_TRUE (hosttest::sameGains (gains, fromVst3)) << what;
+        EXPECT_TRUE (hosttest::soundsAsTheVst3Module (playLv2 (script, numSamples), playVst3 (script, numSamples), (size_t) numSamples))
+            << what;
     }
 } // namespace
 

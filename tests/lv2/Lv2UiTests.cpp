@@ -158,18 +158,14 @@ TEST (Lv2Ui, FollowsTheHostsScaleFactor)
     auto plugin = createInstance();
     ASSERT_NE (plugin, nullptr);
 
-    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    // No audio has run: the UI asked for the editor's size at the host's scale, and shows the
+    // rest state drawn at that scale.
+    const auto expectRestStateAt = [] (lv2host::UiHost& ui, float scale)
     {
-        lv2host::UiHost ui (x11.display, world(), urids(), *plugin);
-        std::string error;
-        ASSERT_TRUE (ui.open (error, scale)) << error;
-        ui.idleFor (300ms);
-
         const auto width = (int) std::lround (500 * scale), height = (int) std::lround (270 * scale);
         EXPECT_EQ (ui.width(), width) << "scale " << scale;
         EXPECT_EQ (ui.height(), height) << "scale " << scale;
 
-        // No audio has run: the editor shows the rest state, drawn at the host's scale.
         const auto reference = offscreenRender (100.0, 1.0f, 0.0f, scale);
         ASSERT_EQ (reference.width, width) << "scale " << scale;
         EXPECT_TRUE (showsWithin ([&] (std::chrono::milliseconds d)
@@ -178,7 +174,15 @@ TEST (Lv2Ui, FollowsTheHostsScaleFactor)
                                   { return ui.capture(); },
                                   reference, 0, 0, width, height, 10000ms))
             << "scale " << scale << ": " << agreement (reference, ui.capture(), 0, 0, width, height) * 100.0 << " % alike";
+    };
 
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+    {
+        lv2host::UiHost ui (x11.display, world(), urids(), *plugin);
+        std::string error;
+        ASSERT_TRUE (ui.open (error, scale)) << error;
+        ui.idleFor (300ms);
+        expectRestStateAt (ui, scale);
         ui.close();
     }
 
@@ -191,20 +195,11 @@ TEST (Lv2Ui, FollowsTheHostsScaleFactor)
     for (const auto scale : { 2.0f, 1.5f, 1.0f })
     {
         ASSERT_TRUE (ui.setScale (scale)) << "scale " << scale;
-        const auto width = (int) std::lround (500 * scale), height = (int) std::lround (270 * scale);
 
-        for (auto waited = 0ms; waited < 5000ms && ui.width() != width; waited += 50ms)
+        for (auto waited = 0ms; waited < 5000ms && ui.width() != (int) std::lround (500 * scale); waited += 50ms)
             ui.idleFor (50ms);
 
-        EXPECT_EQ (ui.width(), width) << "scale " << scale;
-        EXPECT_EQ (ui.height(), height) << "scale " << scale;
-        const auto reference = offscreenRender (100.0, 1.0f, 0.0f, scale);
-        EXPECT_TRUE (showsWithin ([&] (std::chrono::milliseconds d)
-                                  { ui.idleFor (d); },
-                                  [&]
-                                  { return ui.capture(); },
-                                  reference, 0, 0, width, height, 10000ms))
-            << "scale " << scale << ": " << agreement (reference, ui.capture(), 0, 0, width, height) * 100.0 << " % alike";
+        expectRestStateAt (ui, scale);
     }
 
     ui.close();
