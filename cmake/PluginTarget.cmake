@@ -58,6 +58,10 @@ target_compile_definitions(ToviDrell
         JUCE_IGNORE_VST3_MISMATCHED_PARAMETER_ID_WARNING=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
+        # LV2 hosts file the plug-in under "envelope", a kind of dynamics effect: it applies an
+        # envelope to its input. Its licence goes with its metadata.
+        JUCE_LV2_PLUGIN_CLASS="lv2:EnvelopePlugin"
+        JUCE_LV2_LICENSE_URI="http://spdx.org/licenses/AGPL-3.0-or-later"
         $<$<PLATFORM_ID:Windows>:JUCE_USER_DEFINED_RC_FILE="${CMAKE_BINARY_DIR}/resources/ToviDrell.rc">)
 
 target_link_libraries(ToviDrell

@@ -21,12 +21,17 @@ BUILD_PACKAGES=(
 )
 # Debian's packaging tools, and the image libraries the package links instead of the framework's copies.
 PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot libjpeg-dev libpng-dev zlib1g-dev)
-# Test frameworks, sanitizer runtimes, the virtual display, the LV2 test hosts, Ardour, lintian.
+# Test frameworks, sanitizer runtimes, the virtual display and a tracer of what the X server
+# answers, the LV2 test hosts, Ardour, lintian, what lv2lint builds with (it comes from its
+# archive), and the LV2 hosts that speak no atoms: ffmpeg, lv2file, ecasound, PipeWire.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils fonts-dejavu-core valgrind python3
   clang libclang-rt-14-dev
   libsuil-dev lv2-dev lilv-utils sordi ardour lintian
+  xtrace
+  meson libelf-dev
+  ffmpeg lv2file ecasound pipewire-bin wireplumber dbus-daemon
 )
 
 case "$purpose" in
@@ -63,4 +68,29 @@ if [ "$(cat "$validator_dir/.version" 2>/dev/null)" != "$validator_version" ]; t
   npm install --silent --no-audit --no-fund --prefix "$validator_dir" \
     "@action-validator/cli@$validator_version" "@action-validator/core@$validator_version" >/dev/null
   echo "$validator_version" > "$validator_dir/.version"
+fi
+
+# lv2lint, the LV2 world's checker, built from its pinned source: the archive beside the project
+# (checked by its SHA-256), else a clone of its repository at that commit.
+lv2lint_commit="ec29cfed3193a89a8091a4c18e22bb36e6b43b24"
+lv2lint_sha256="d3692fd6ff765c60a203454843e98c4b0256ab84841c7131fcf7f073ab49c75c"
+lv2lint_dir="$DEPS_DIR/lv2lint-${lv2lint_commit:0:7}"
+if [ "$(cat "$lv2lint_dir/.commit" 2>/dev/null)" != "$lv2lint_commit" ]; then
+  echo "Building lv2lint ${lv2lint_commit:0:7}"
+  lv2lint_work="$(mktemp -d)"
+  archive="${TOVIDRELL_LV2LINT_ARCHIVE:-$(cd "$(dirname "$0")/.." && pwd)/../shared/deps/lv2lint-${lv2lint_commit:0:7}.tar.xz}"
+  if [ -f "$archive" ]; then
+    echo "$lv2lint_sha256  $archive" | sha256sum --check --quiet
+    tar -xf "$archive" -C "$lv2lint_work"
+  else
+    git clone --quiet https://github.com/amsynth/lv2lint "$lv2lint_work/lv2lint-${lv2lint_commit:0:7}"
+    git -C "$lv2lint_work/lv2lint-${lv2lint_commit:0:7}" checkout --quiet "$lv2lint_commit"
+  fi
+  # GCC 12 needs limits.h before its sources; the ELF and X11 tests are what it checks binaries
+  # and UIs with.
+  CFLAGS="-include limits.h" meson setup --prefix "$lv2lint_dir" -Delf-tests=enabled -Dx11-tests=enabled \
+    "$lv2lint_work/build" "$lv2lint_work/lv2lint-${lv2lint_commit:0:7}" >/dev/null
+  ninja -C "$lv2lint_work/build" install >/dev/null
+  echo "$lv2lint_commit" > "$lv2lint_dir/.commit"
+  rm -rf "$lv2lint_work"
 fi

@@ -32,33 +32,12 @@ namespace
         ++xErrors;
         return 0;
     }
-
-    /** A desktop's window manager creates these; on a bare X server they would not exist,
-        and the framework would hand the server property names that are None. */
-    void internWindowManagerAtoms (Display* display)
-    {
-        const char* names[] { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                              "_NET_WM_STATE_FULLSCREEN", "_NET_WM_MOVERESIZE", "_NET_FRAME_EXTENTS", "_NET_WORKAREA",
-                              "_MOTIF_WM_HINTS", "_WIN_HINTS", "KWM_WIN_DECORATION", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
-                              "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_NORMAL",
-                              "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_CLOSE",
-                              "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE", "_NET_WM_ACTION_FULLSCREEN",
-                              "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_PID", "_NET_ACTIVE_WINDOW",
-                              "_XEMBED", "_XEMBED_INFO" };
-
-        for (auto* name : names)
-            XInternAtom (display, name, False);
-
-        XSync (display, False);
-    }
 } // namespace
 
 HostWindow::HostWindow (Display* d, int width, int height) : display (d)
 {
     // Hosts keep running when a plug-in's request to the X server fails.
     XSetErrorHandler (countXError);
-    internWindowManagerAtoms (display);
 
     const auto screen = DefaultScreen (display);
     window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0,

@@ -16,9 +16,9 @@ namespace
     const Session workedExample { { { 0, true, 120.0, 0.0 } } };
     constexpr int renderedSamples = 48000;
 
-    std::unique_ptr<PluginInstance> instanceWith (const lv2host::BlockLengthOptions& options)
+    std::unique_ptr<PluginInstance> instanceWith (const lv2host::BlockLengthOptions& options, int hostBuffers = 512)
     {
-        auto instance = std::make_unique<PluginInstance> (world(), urids(), plugin(), 48000.0, 512, options);
+        auto instance = std::make_unique<PluginInstance> (world(), urids(), plugin(), 48000.0, hostBuffers, options);
         return instance->isValid() ? std::move (instance) : nullptr;
     }
 
@@ -52,6 +52,9 @@ TEST (Lv2Instantiation, TakesEveryUsableMaximumBlockLengthAndRefusesTheRest)
 
     auto withoutMaximum = lv2host::BlockLengthOptions {};
     withoutMaximum.givesMaximum = false;
+    auto withoutOptions = lv2host::BlockLengthOptions {};
+    withoutOptions.givesOptions = false;
+    withoutOptions.bounded = false;
 
     const Case cases[] {
         { "an atom:Int of 4 bytes, as jalv, Ardour and Carla give it", {}, true },
@@ -61,8 +64,9 @@ TEST (Lv2Instantiation, TakesEveryUsableMaximumBlockLengthAndRefusesTheRest)
         { "an atom:Float", announcing (LV2_ATOM__Float, 4, 512.0), true },
         { "an atom:Double", announcing (LV2_ATOM__Double, 8, 512.0), true },
         { "the longest usable: 4,194,304 frames", announcing (LV2_ATOM__Int, 4, 4194304.0), true },
-        { "no maximum at all", withoutMaximum, false },
-        { "an atom:Int of 2 bytes", announcing (LV2_ATOM__Int, 2, 512.0), false },
+        { "no options and no bound, as ffmpeg, lv2file and ecasound give", withoutOptions, true },
+        { "no maximum at all", withoutMaximum, true },
+        { "an atom:Int of 2 bytes, which reads as none", announcing (LV2_ATOM__Int, 2, 512.0), true },
         { "a maximum of 0", announcing (LV2_ATOM__Int, 4, 0.0), false },
         { "a negative maximum", announcing (LV2_ATOM__Int, 4, -512.0), false },
         { "a negative maximum of 8 bytes", announcing (LV2_ATOM__Long, 8, -512.0), false },
@@ -86,6 +90,49 @@ TEST (Lv2Instantiation, TakesEveryUsableMaximumBlockLengthAndRefusesTheRest)
         {
             EXPECT_EQ (renderGains (*instance, renderedSamples, workedExample), expected) << c.what;
         }
+    }
+}
+
+// LV2 obliges no host to bound its block length: without bufs:boundedBlockLength a host may run
+// any number of frames, longer than any maximum or nominal length it gave. The plug-in takes
+// them in slices of the block it was prepared for, and sounds as with short runs.
+TEST (Lv2Instantiation, WithoutABoundRunsOfAnyLengthSoundAsShortRunsDo)
+{
+    struct Case
+    {
+        const char* what;
+        lv2host::BlockLengthOptions options;
+        int runLength;
+    };
+
+    const auto unbounded = [] (bool givesOptions, bool givesMaximum, bool givesNominal, double length)
+    {
+        auto options = announcing (LV2_ATOM__Int, 4, length);
+        options.givesOptions = givesOptions;
+        options.givesMaximum = givesMaximum;
+        options.givesMinimumAndNominal = givesNominal;
+        options.bounded = false;
+        return options;
+    };
+
+    const Case cases[] {
+        { "no options: prepared for 4096 frames, runs of 10,000", unbounded (false, false, false, 0.0), 10000 },
+        { "a nominal length of 100, runs of 4,801", unbounded (true, false, true, 100.0), 4801 },
+        { "a maximum of 512 not kept to: runs of 48,000", unbounded (true, true, false, 512.0), 48000 },
+    };
+
+    auto reference = createInstance();
+    ASSERT_NE (reference, nullptr);
+    const auto expected = renderGains (*reference, renderedSamples, workedExample);
+
+    for (const auto& c : cases)
+    {
+        auto instance = instanceWith (c.options, c.runLength);
+        ASSERT_NE (instance, nullptr) << c.what;
+
+        auto session = workedExample;
+        session.blockSize = c.runLength;
+        EXPECT_EQ (renderGains (*instance, renderedSamples, session), expected) << c.what;
     }
 }
 

@@ -17,8 +17,9 @@ namespace
     }
 
     /** What a host does in a session: the worked example with noise on the sidechain, Mix set to 40
-        halfway, the state saved, Mix moved to 80 and the saved state restored. The gains it applied. */
-    std::vector<float> playSession (PluginInstance& instance)
+        halfway, the state saved, Mix moved to 80 and the saved state restored. The gains it applied.
+        A host that speaks no atoms sends no transport and no Mix. */
+    std::vector<float> playSession (PluginInstance& instance, bool speaksAtoms = true)
     {
         constexpr int blockSize = 512, numBlocks = 100;
         std::vector<float> gains;
@@ -42,13 +43,16 @@ namespace
 
             const lv2host::ParameterPoint mixTo40 { mix, 40.0f, 100 };
             const auto halfway = block == numBlocks / 2;
-            instance.run (main, &sidechain, blockSize, block == 0 ? &position : nullptr, &mixTo40, halfway ? 1 : 0);
+            instance.run (main, &sidechain, blockSize, block == 0 && speaksAtoms ? &position : nullptr, &mixTo40,
+                          halfway && speaksAtoms ? 1 : 0);
             gains.insert (gains.end(), main[0].begin(), main[0].end());
 
             if (halfway)
             {
                 const auto saved = instance.saveState();
-                setMix (instance, 80.0);
+                if (speaksAtoms)
+                    setMix (instance, 80.0);
+
                 EXPECT_TRUE (instance.restoreState (saved));
             }
         }
@@ -58,8 +62,10 @@ namespace
 } // namespace
 
 // LV2 lets a host connect a port declared lv2:connectionOptional to null: the sidechain's ports,
-// the latency output and the freewheeling and enable controls. The plug-in then reads silence
-// and writes nothing there, and sounds exactly as when every port is connected.
+// the atom ports, the latency output and the freewheeling and enable controls. The plug-in then
+// reads silence and writes nothing there, and sounds exactly as when every port is connected; a
+// host that leaves the atom input unconnected sends no transport and no Mix, and the plug-in
+// sounds as it does without them.
 TEST (Lv2OptionalPorts, AnyLeftUnconnectedPlaysAndSavesAsWhenAllAreConnected)
 {
     auto reference = createInstance();
@@ -71,10 +77,16 @@ TEST (Lv2OptionalPorts, AnyLeftUnconnectedPlaysAndSavesAsWhenAllAreConnected)
     for (const auto port : optional)
         symbols.push_back (symbolOf (port));
 
-    EXPECT_EQ (symbols, (std::vector<std::string> { "audio_in_3", "audio_in_4", "latency", "freeWheeling", "enabled" }));
+    EXPECT_EQ (symbols, (std::vector<std::string> { "audio_in_3", "audio_in_4", "in", "out", "latency", "freeWheeling", "enabled" }));
 
     const auto expected = playSession (*reference);
     ASSERT_EQ (savedMixPercent (*reference), 40.0);
+
+    auto withoutMessages = createInstance();
+    ASSERT_NE (withoutMessages, nullptr);
+    const auto expectedWithoutMessages = playSession (*withoutMessages, false);
+    ASSERT_EQ (savedMixPercent (*withoutMessages), 100.0);
+    ASSERT_NE (expectedWithoutMessages, expected);
 
     // Each optional port in turn, then all of them at once.
     std::vector<std::vector<uint32_t>> cases;
@@ -89,15 +101,17 @@ TEST (Lv2OptionalPorts, AnyLeftUnconnectedPlaysAndSavesAsWhenAllAreConnected)
         auto instance = createInstance();
         ASSERT_NE (instance, nullptr);
         std::string what;
+        bool speaksAtoms = true;
 
         for (const auto port : unconnected)
         {
             instance->leaveUnconnected (port);
             what += symbolOf (port) + " ";
+            speaksAtoms = speaksAtoms && symbolOf (port) != "in";
         }
 
-        EXPECT_EQ (playSession (*instance), expected) << what;
-        EXPECT_EQ (savedMixPercent (*instance), 40.0) << what;
+        EXPECT_EQ (playSession (*instance, speaksAtoms), speaksAtoms ? expected : expectedWithoutMessages) << what;
+        EXPECT_EQ (savedMixPercent (*instance), speaksAtoms ? 40.0 : 100.0) << what;
     }
 }
 

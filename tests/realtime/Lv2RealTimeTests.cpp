@@ -66,37 +66,52 @@ std::vector<Block> lv2Story (int blocks, int samplesPerBlock, double sampleRate)
 }
 } // namespace
 
-TEST (RealTime, TheLv2PluginRunsWithoutAllocatingOrWaiting)
+TEST (RealTime, TheLv2PluginRunsWithoutAllocatingLockingOrWaiting)
 {
-    auto instance = lv2test::createInstance (48000.0, 512);
-    ASSERT_NE (instance, nullptr);
+    // A host that bounds its runs, and one that does not: its runs go through the plug-in in slices.
+    lv2host::BlockLengthOptions unbounded;
+    unbounded.givesOptions = false;
+    unbounded.bounded = false;
 
-    const auto story = lv2Story (2000, 512, 48000.0);
-    std::vector<std::vector<float>> audio (2, std::vector<float> (512, 0.25f));
-    long runs = 0, automatedBlocks = 0;
-
-    AudioThreadSpy::arm();
-
-    for (const auto& s : story)
+    struct Case
     {
-        instance->run (audio, nullptr, 512, s.sendsPosition ? &s.position : nullptr, s.automatesMix ? &s.mix : nullptr,
-                       s.automatesMix ? 1 : 0);
-        ++runs;
-        automatedBlocks += s.automatesMix ? 1 : 0;
+        const char* what;
+        lv2host::BlockLengthOptions options;
+        int runLength;
+    };
+
+    for (const auto& c : { Case { "runs of at most the maximum", {}, 512 }, Case { "unbounded runs, three slices each", unbounded, 3 * 4096 } })
+    {
+        lv2host::PluginInstance instance (lv2test::world(), lv2test::urids(), lv2test::plugin(), 48000.0, c.runLength, c.options);
+        ASSERT_TRUE (instance.isValid()) << c.what;
+
+        const auto story = lv2Story (c.runLength == 512 ? 2000 : 250, c.runLength, 48000.0);
+        std::vector<std::vector<float>> audio (2, std::vector<float> (static_cast<size_t> (c.runLength), 0.25f));
+        long automatedBlocks = 0;
+
+        AudioThreadSpy::arm();
+
+        for (const auto& s : story)
+        {
+            instance.run (audio, nullptr, c.runLength, s.sendsPosition ? &s.position : nullptr, s.automatesMix ? &s.mix : nullptr,
+                          s.automatesMix ? 1 : 0);
+            automatedBlocks += s.automatesMix ? 1 : 0;
+        }
+
+        const auto counts = AudioThreadSpy::disarm();
+        EXPECT_EQ (counts.allocations, 0) << c.what;
+        EXPECT_EQ (counts.waits, 0) << c.what;
+
+        // The run itself takes no lock. A parameter value the host sets goes through the framework's
+        // parameter, which tells its listeners under their own lock (the parameter's and the
+        // processor's, uncontended): that is all.
+        EXPECT_GT (automatedBlocks, 0) << c.what;
+        EXPECT_EQ (counts.locks, 2 * automatedBlocks) << c.what;
+
+        for (const auto& channel : audio)
+            for (auto sample : channel)
+                ASSERT_TRUE (std::isfinite (sample)) << c.what;
     }
-
-    const auto counts = AudioThreadSpy::disarm();
-    EXPECT_EQ (counts.allocations, 0);
-    EXPECT_EQ (counts.waits, 0);
-
-    // Only the framework locks, uncontended: its processor's callback lock once per run,
-    // and the parameter's listener lock twice for each automated value it applies.
-    EXPECT_GT (automatedBlocks, 0);
-    EXPECT_EQ (counts.locks, runs + 2 * automatedBlocks);
-
-    for (const auto& channel : audio)
-        for (auto sample : channel)
-            ASSERT_TRUE (std::isfinite (sample));
 }
 
 TEST (StateAllocation, AnLv2StateWithAHugeByteCountAllocatesOnlyWhatItsTextHolds)

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# Records what real LV2 hosts hand the plug-in, for the LV2 test host to play back:
+#
+#   tools/lv2-recorder/record-hosts.sh BUNDLE OUTDIR [HOST...]
+#
+# BUNDLE is the built ToviDrell.lv2. A stand-in bundle takes the product's URI and description
+# (its ports, features and options as the hosts read them) with the recorder as its binary, and
+# each host runs it on a two-second file of constant 0.5 at 48 kHz (stereo; mono for lv2apply),
+# with nothing else on its LV2 path. OUTDIR/HOST.txt gets the record (HostRecorder.c says what
+# it holds), headed by the host's version and command. Hosts: ffmpeg lv2file ecasound lv2apply
+# pipewire (all by default); each is the Debian 12 package of that name (lilv-utils for lv2apply,
+# pipewire-bin and wireplumber for PipeWire's filter-chain). GStreamer's LV2 elements are not
+# among them: they take only plug-ins with one group of audio inputs, and this one has two.
+# ecasound sets every control port to 0 unless told otherwise, the plug-in's "enabled" among them
+# (which bypasses it), so it is given its controls as an ecasound user gives them: in port order,
+# the latency output first, then freewheeling 0 and enabled 1.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+bundle="$(cd "$1" && pwd)"
+outdir="$(mkdir -p "$2" && cd "$2" && pwd)"
+shift 2
+hosts=("$@")
+[ ${#hosts[@]} -gt 0 ] || hosts=(ffmpeg lv2file ecasound lv2apply pipewire)
+
+work="$(mktemp -d)"
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+
+uri="$(sed -n 's/^<\([^>]*\)>$/\1/p' "$bundle/manifest.ttl" | head -n 1)"
+stand_in="$work/lv2/ToviDrell.lv2"
+mkdir -p "$stand_in"
+cc -shared -fPIC -O1 -Wall -Wextra -o "$stand_in/recorder.so" "$here/HostRecorder.c"
+cp "$bundle/dsp.ttl" "$stand_in/"
+cat > "$stand_in/manifest.ttl" <<EOF
+@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .
+@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
+
+<$uri>
+	a lv2:Plugin ;
+	lv2:binary <recorder.so> ;
+	rdfs:seeAlso <dsp.ttl> .
+EOF
+
+# lv2apply takes a file of as many channels as the plug-in has audio inputs (4), or one.
+python3 - "$work" <<'EOF'
+import struct, sys, wave
+for name, channels in (("in.wav", 2), ("in-mono.wav", 1)):
+    with wave.open(sys.argv[1] + "/" + name, "wb") as w:
+        w.setnchannels(channels); w.setsampwidth(2); w.setframerate(48000)
+        w.writeframes(struct.pack("<h", 16384) * channels * 96000)
+EOF
+
+export LV2_PATH="$work/lv2" LV2_RECORDER_URI="$uri"
+
+record() {
+  local host="$1" version="$2"; shift 2
+  local record="$work/$host.txt"
+  rm -f "$record" "$work/out.wav"
+  echo "== $host"
+  local runner=(timeout 120)
+  ! declare -F "$1" >/dev/null || runner=() # a function of this script bounds its own commands
+  LV2_RECORDER_FILE="$record" "${runner[@]}" "$@" > "$work/$host.log" 2>&1 || { cat "$work/$host.log"; echo "$host failed" >&2; return 1; }
+  [ -s "$record" ] || { cat "$work/$host.log"; echo "$host never instantiated the plug-in" >&2; return 1; }
+  { echo "# host $host $version"
+    echo "# command $*"
+    cat "$record"; } > "$outdir/$host.txt"
+  echo "   $(grep -c '^run' "$record") run lines -> $outdir/$host.txt"
+}
+
+package_version() { dpkg-query -W -f='${Package} ${Version}' "$1"; }
+
+pipewire_filter_chain() {
+  # A PipeWire of its own, with WirePlumber to link its nodes (on a D-Bus session of its own):
+  # the plug-in in a filter-chain, set up as PipeWire's documentation sets one up, between a
+  # stream that plays the file and a null sink.
+  local runtime="$work/pw-runtime" conf="$work/pw.conf"
+  mkdir -p "$runtime"
+  cat > "$conf" <<EOF
+context.properties = { support.dbus = false  core.daemon = true  core.name = pipewire-0  default.clock.rate = 48000 }
+context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert  support.* = support/libspa-support }
+context.modules = [
+  { name = libpipewire-module-protocol-native }
+  { name = libpipewire-module-client-node }
+  { name = libpipewire-module-adapter }
+  { name = libpipewire-module-spa-node-factory }
+  { name = libpipewire-module-link-factory }
+  { name = libpipewire-module-metadata }
+  { name = libpipewire-module-access  args = { } }
+  { name = libpipewire-module-filter-chain
+    args = {
+      node.description = "ToviDrell"
+      filter.graph = {
+        nodes = [ { type = lv2  name = duck  plugin = "$uri" } ]
+        inputs = [ "duck:audio_in_1" "duck:audio_in_2" ]
+        outputs = [ "duck:audio_out_1" "duck:audio_out_2" ]
+      }
+      audio.channels = 2
+      audio.position = [ FL FR ]
+      capture.props = { node.name = "tovidrell_in"  media.class = Audio/Sink }
+      playback.props = { node.name = "tovidrell_out"  node.passive = true }
+    }
+  }
+]
+context.objects = [
+  { factory = adapter  args = { factory.name = support.null-audio-sink  node.name = null-sink  media.class = Audio/Sink
+                                audio.position = [ FL FR ]  node.driver = true  priority.driver = 30000 } }
+]
+EOF
+  cat > "$work/pw-session.sh" <<EOF
+export XDG_RUNTIME_DIR="$runtime" PIPEWIRE_RUNTIME_DIR="$runtime"
+pipewire -c "$conf" > "$work/pipewire-daemon.log" 2>&1 &
+daemon=\$!
+for _ in \$(seq 1 50); do [ -S "$runtime/pipewire-0" ] && break; sleep 0.1; done
+wireplumber > "$work/wireplumber.log" 2>&1 &
+manager=\$!
+sleep 2
+timeout 60 pw-cat --playback --target tovidrell_in "$work/in.wav"
+status=\$?
+kill \$manager \$daemon
+wait
+exit \$status
+EOF
+  timeout 120 dbus-run-session -- bash "$work/pw-session.sh"
+}
+
+for host in "${hosts[@]}"; do
+  case "$host" in
+    ffmpeg) record ffmpeg "$(package_version ffmpeg)" \
+      ffmpeg -nostdin -y -i "$work/in.wav" -af "lv2=plugin=$(echo "$uri" | sed 's/:/\\\\:/g')" "$work/out.wav" ;;
+    lv2file) record lv2file "$(package_version lv2file)" \
+      lv2file -i "$work/in.wav" -o "$work/out.wav" -c 1:audio_in_1 -c 2:audio_in_2 "$uri" ;;
+    ecasound) record ecasound "$(package_version ecasound)" \
+      ecasound -q -f:16,2,48000 -i "$work/in.wav" -o "$work/out.wav" -elv2:"$uri",0,0,1 ;;
+    lv2apply) record lv2apply "$(package_version lilv-utils)" \
+      lv2apply -i "$work/in-mono.wav" -o "$work/out.wav" "$uri" ;;
+    pipewire) record pipewire "$(package_version pipewire-bin)" pipewire_filter_chain ;;
+    *) echo "unknown host: $host" >&2; exit 2 ;;
+  esac
+done
