@@ -83,7 +83,8 @@ TEST (Lv2Metadata, IdentityAsHostsShowIt)
     lilv_node_free (name);
 
     EXPECT_EQ (text (lilv_plugin_get_uri (p)), "urn:quillfen:tovidrell");
-    EXPECT_EQ (text (lilv_plugin_class_get_uri (lilv_plugin_get_class (p))), lv2 + "Plugin");
+    // Hosts file it under its class: an envelope effect, a kind of dynamics effect.
+    EXPECT_EQ (text (lilv_plugin_class_get_uri (lilv_plugin_get_class (p))), lv2 + "EnvelopePlugin");
 
     auto* author = lilv_plugin_get_author_name (p);
     EXPECT_EQ (text (author), "Quillfen");
@@ -101,6 +102,7 @@ TEST (Lv2Metadata, IdentityAsHostsShowIt)
     auto* project = lilv_plugin_get_project (p);
     ASSERT_NE (project, nullptr);
     EXPECT_EQ (objects (project, "http://usefulinc.com/ns/doap#name"), std::set<std::string> { "ToviDrell" });
+    EXPECT_EQ (objects (project, "http://usefulinc.com/ns/doap#license"), std::set<std::string> { "http://spdx.org/licenses/AGPL-3.0-or-later" });
     auto* release = lilv_world_get (world().world, project, world().uri ("http://usefulinc.com/ns/doap#release"), nullptr);
     lilv_node_free (project);
     ASSERT_NE (release, nullptr);
@@ -117,9 +119,11 @@ TEST (Lv2Metadata, FeaturesAndExtensions)
     auto* optional = lilv_plugin_get_optional_features (p);
     auto* extensions = lilv_plugin_get_extension_data (p);
 
-    EXPECT_EQ (asSet (required), (std::set<std::string> { "http://lv2plug.in/ns/ext/urid#map", "http://lv2plug.in/ns/ext/options#options",
+    // Options and a bound on the block length are welcome, not required: hosts such as ffmpeg,
+    // lv2file and PipeWire give neither or one of them.
+    EXPECT_EQ (asSet (required), (std::set<std::string> { "http://lv2plug.in/ns/ext/urid#map" }));
+    EXPECT_EQ (asSet (optional), (std::set<std::string> { lv2 + "hardRTCapable", "http://lv2plug.in/ns/ext/options#options",
                                                           "http://lv2plug.in/ns/ext/buf-size#boundedBlockLength" }));
-    EXPECT_EQ (asSet (optional), std::set<std::string> { lv2 + "hardRTCapable" });
     EXPECT_EQ (asSet (extensions), std::set<std::string> { "http://lv2plug.in/ns/ext/state#interface" });
 
     lilv_nodes_free (required);
@@ -151,8 +155,8 @@ TEST (Lv2Metadata, Ports)
         { "audio_in_4", "audio", true, "right", { lv2 + "connectionOptional", lv2 + "isSideChain" }, 0, 0, 0 },
         { "audio_out_1", "audio", false, "left", {}, 0, 0, 0 },
         { "audio_out_2", "audio", false, "right", {}, 0, 0, 0 },
-        { "in", "atom", true, "control", {}, 0, 0, 0 },
-        { "out", "atom", false, "control", {}, 0, 0, 0 },
+        { "in", "atom", true, "control", { lv2 + "connectionOptional" }, 0, 0, 0 },
+        { "out", "atom", false, "control", { lv2 + "connectionOptional" }, 0, 0, 0 },
         { "latency", "control", false, "latency", { lv2 + "reportsLatency", lv2 + "integer", lv2 + "connectionOptional", notOnGui }, 0, 0, 0 },
         { "freeWheeling", "control", true, "freeWheeling", { lv2 + "toggled", lv2 + "connectionOptional", notOnGui }, 0, 1, 0 },
         { "enabled", "control", true, "enabled", { lv2 + "toggled", lv2 + "connectionOptional", notOnGui }, 0, 1, 1 },
@@ -230,9 +234,18 @@ TEST (Lv2Metadata, MixIsAParameterHostsCanShowSetAndAutomate)
     EXPECT_EQ (objects (mix, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"), std::set<std::string> { lv2 + "Parameter" });
     EXPECT_EQ (objects (mix, "http://www.w3.org/2000/01/rdf-schema#label"), std::set<std::string> { "Mix" });
     EXPECT_EQ (objects (mix, "http://www.w3.org/2000/01/rdf-schema#range"), std::set<std::string> { "http://lv2plug.in/ns/ext/atom#Float" });
-    EXPECT_EQ (objects (mix, LILV_NS_LV2 "default"), std::set<std::string> { "100" });
-    EXPECT_EQ (objects (mix, LILV_NS_LV2 "minimum"), std::set<std::string> { "0" });
-    EXPECT_EQ (objects (mix, LILV_NS_LV2 "maximum"), std::set<std::string> { "100" });
+    // Floats, as the range is: Turtle reads "100" as an integer.
+    for (const auto* bound : { "default", "minimum", "maximum" })
+    {
+        auto* node = lilv_world_get (world().world, mix, world().uri (std::string (LILV_NS_LV2) + bound), nullptr);
+        ASSERT_NE (node, nullptr) << bound;
+        EXPECT_TRUE (lilv_node_is_float (node)) << bound;
+        lilv_node_free (node);
+    }
+
+    EXPECT_EQ (objects (mix, LILV_NS_LV2 "default"), std::set<std::string> { "100.0" });
+    EXPECT_EQ (objects (mix, LILV_NS_LV2 "minimum"), std::set<std::string> { "0.0" });
+    EXPECT_EQ (objects (mix, LILV_NS_LV2 "maximum"), std::set<std::string> { "100.0" });
 }
 
 TEST (Lv2Metadata, OneX11UiWithInstanceAccess)
@@ -252,7 +265,23 @@ TEST (Lv2Metadata, OneX11UiWithInstanceAccess)
     EXPECT_EQ (objects (uiUri, LILV_NS_LV2 "requiredFeature"),
                (std::set<std::string> { "http://lv2plug.in/ns/extensions/ui#idleInterface", "http://lv2plug.in/ns/ext/urid#map",
                                         "http://lv2plug.in/ns/extensions/ui#parent", "http://lv2plug.in/ns/ext/instance-access" }));
+
+    // ui:resize is deprecated both ways: the window's own size hints say it is fixed.
+    EXPECT_EQ (objects (uiUri, LILV_NS_LV2 "optionalFeature"),
+               (std::set<std::string> { "http://lv2plug.in/ns/extensions/ui#noUserResize", "http://lv2plug.in/ns/ext/options#options" }));
+    EXPECT_EQ (objects (uiUri, LILV_NS_LV2 "extensionData"),
+               (std::set<std::string> { "http://lv2plug.in/ns/extensions/ui#idleInterface", "http://lv2plug.in/ns/ext/options#interface" }));
     lilv_uis_free (uis);
+}
+
+// A plug-in without programs has the framework's one unnamed program: no preset stands for it,
+// so hosts list no nameless entry.
+TEST (Lv2Metadata, NoNamelessPreset)
+{
+    auto* presetClass = world().uri ("http://lv2plug.in/ns/ext/presets#Preset");
+    auto* presets = lilv_plugin_get_related (plugin(), presetClass);
+    EXPECT_EQ (lilv_nodes_size (presets), 0u);
+    lilv_nodes_free (presets);
 }
 
 } // namespace lv2test

@@ -25,7 +25,13 @@ TEST (Lv2RecordedHosts, EachInstantiatesAndRunsAFileAtTheRestingGain)
         ASSERT_EQ (recording.host, host);
 
         const auto outcome = recording.play (world(), urids(), plugin(), 0.5f);
-        ASSERT_TRUE (outcome.instantiated);
+
+        if (! outcome.instantiated)
+        {
+            ADD_FAILURE() << "the plug-in refused to instantiate";
+            continue;
+        }
+
         EXPECT_GT (outcome.runs, 0);
 
         auto reference = createInstance (recording.sampleRate);

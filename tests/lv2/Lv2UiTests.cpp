@@ -95,7 +95,17 @@ TEST (Lv2Ui, OpensFollowsAudioAndTheHostsMixAndTurnsMixForTheHost)
     RecordProperty ("XErrors", x11host::HostWindow::xErrorCount());
 }
 
-TEST (Lv2Ui, FollowsAudioWithEveryOptionalPortUnconnected)
+namespace
+{
+    bool isAtomPort (const LilvPlugin* p, uint32_t index)
+    {
+        return lilv_port_is_a (p, lilv_plugin_get_port_by_index (p, index), world().uri ("http://lv2plug.in/ns/ext/atom#AtomPort"));
+    }
+} // namespace
+
+// The optional audio and control ports: the atom ports carry the transport and Mix, which this
+// host sends; a host that leaves those unconnected is the next test's.
+TEST (Lv2Ui, FollowsAudioWithEveryOptionalAudioAndControlPortUnconnected)
 {
     x11host::DisplayConnection x11;
     ASSERT_NE (x11.display, nullptr) << "the UI needs an X display (the test script starts one)";
@@ -104,7 +114,8 @@ TEST (Lv2Ui, FollowsAudioWithEveryOptionalPortUnconnected)
     ASSERT_NE (plugin, nullptr);
 
     for (const auto port : plugin->optionalPorts())
-        plugin->leaveUnconnected (port);
+        if (! isAtomPort (lv2test::plugin(), port))
+            plugin->leaveUnconnected (port);
 
     // Audio on its own thread with a sidechain the plug-in cannot read, the transport playing;
     // the host sets Mix there.
@@ -147,6 +158,37 @@ TEST (Lv2Ui, FollowsAudioWithEveryOptionalPortUnconnected)
     ASSERT_TRUE (plugin->restoreState (saved));
     ui.idleFor (200ms);
     EXPECT_NEAR (savedMixPercent (*plugin), 30.0, 1.0e-4);
+    ui.close();
+}
+
+// A host that speaks no atoms leaves both atom ports unconnected and sends no transport: the
+// editor opens over the running audio and shows the plug-in at rest.
+TEST (Lv2Ui, OpensForAHostThatSpeaksNoAtoms)
+{
+    x11host::DisplayConnection x11;
+    ASSERT_NE (x11.display, nullptr) << "the UI needs an X display (the test script starts one)";
+
+    auto plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+
+    for (const auto port : plugin->optionalPorts())
+        if (isAtomPort (lv2test::plugin(), port))
+            plugin->leaveUnconnected (port);
+
+    std::vector<std::vector<float>> buffer (2, std::vector<float> (512, 0.5f));
+    AudioThread audio ([&]
+                       { plugin->run (buffer, nullptr, 512); });
+
+    lv2host::UiHost ui (x11.display, world(), urids(), *plugin);
+    std::string error;
+    ASSERT_TRUE (ui.open (error)) << error;
+    EXPECT_TRUE (showsWithin ([&] (std::chrono::milliseconds d)
+                              { ui.idleFor (d); },
+                              [&]
+                              { return ui.capture(); },
+                              offscreenRender (100.0, 1.0f, 0.0f), 0, 0, 500, 270, 10000ms));
+    audio.stop();
+    EXPECT_GT (audio.blocks(), 10);
     ui.close();
 }
 
