@@ -147,7 +147,7 @@ CC=clang CXX=clang++ configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
   -DTOVIDRELL_BUILD_TESTS=ON -DTOVIDRELL_SANITIZE=ON
 cmake --build build-sanitize --target ToviDrell_VST3 ToviDrell_LV2 ToviDrell_CLAP host_tests unit_tests editor_host_tests \
-  thread_stress_tests liberties_tests recorded_bytes_tests lv2_tests clap_tests idle_tests state_fuzzer processing_fuzzer lv2_state_fuzzer clap_state_fuzzer
+  thread_stress_tests liberties_tests recorded_bytes_tests lv2_tests clap_tests idle_tests bare_server_tests state_fuzzer processing_fuzzer lv2_state_fuzzer clap_state_fuzzer
 finish "built (clang, ASan + UBSan + fuzzer coverage)"
 
 begin "sanitizer tests"

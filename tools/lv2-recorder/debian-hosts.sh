@@ -1,26 +1,35 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
-# Records what real LV2 hosts hand the plug-in, for the LV2 test host to play back:
+# Debian 12's LV2 hosts that speak no atoms, run for real on a two-second file of constant 0.5
+# at 48 kHz (stereo; mono for lv2apply, which takes one channel or one for each audio input):
 #
-#   tools/lv2-recorder/record-hosts.sh BUNDLE OUTDIR [HOST...]
+#   tools/lv2-recorder/debian-hosts.sh record BUNDLE OUTDIR [HOST...]
+#       what each host hands the plug-in, for the LV2 test host to play back: a stand-in bundle
+#       takes the product's URI and description (its ports, features and options as hosts read
+#       them) with the recorder as its binary. OUTDIR/HOST.txt gets the record (HostRecorder.c
+#       says what it holds), headed by the host's version and command.
+#   tools/lv2-recorder/debian-hosts.sh check BUNDLE [HOST...]
+#       the plug-in itself in each host: it must load, run the file and leave the audio at its
+#       resting gain (no host sends a tempo); PipeWire, whose output goes to a null sink, must
+#       play the whole file through it.
 #
-# BUNDLE is the built ToviDrell.lv2. A stand-in bundle takes the product's URI and description
-# (its ports, features and options as the hosts read them) with the recorder as its binary, and
-# each host runs it on a two-second file of constant 0.5 at 48 kHz (stereo; mono for lv2apply),
-# with nothing else on its LV2 path. OUTDIR/HOST.txt gets the record (HostRecorder.c says what
-# it holds), headed by the host's version and command. Hosts: ffmpeg lv2file ecasound lv2apply
-# pipewire (all by default); each is the Debian 12 package of that name (lilv-utils for lv2apply,
-# pipewire-bin and wireplumber for PipeWire's filter-chain). GStreamer's LV2 elements are not
-# among them: they take only plug-ins with one group of audio inputs, and this one has two.
+# Hosts: ffmpeg lv2file ecasound lv2apply pipewire (all by default), each the Debian 12 package
+# of that name (lilv-utils for lv2apply, pipewire-bin and wireplumber for PipeWire's
+# filter-chain), with nothing else on its LV2 path. GStreamer's LV2 elements are not among them:
+# they take only plug-ins with one group of audio inputs, and this one has two.
 # ecasound sets every control port to 0 unless told otherwise, the plug-in's "enabled" among them
 # (which bypasses it), so it is given its controls as an ecasound user gives them: in port order,
 # the latency output first, then freewheeling 0 and enabled 1.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
-bundle="$(cd "$1" && pwd)"
-outdir="$(mkdir -p "$2" && cd "$2" && pwd)"
-shift 2
+mode="${1:-}"
+bundle="$(cd "$2" && pwd)"
+case "$mode" in
+  record) outdir="$(mkdir -p "$3" && cd "$3" && pwd)"; shift 3 ;;
+  check) shift 2 ;;
+  *) echo "usage: $0 record BUNDLE OUTDIR [HOST...] | check BUNDLE [HOST...]" >&2; exit 2 ;;
+esac
 hosts=("$@")
 [ ${#hosts[@]} -gt 0 ] || hosts=(ffmpeg lv2file ecasound lv2apply pipewire)
 
@@ -29,10 +38,14 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 uri="$(sed -n 's/^<\([^>]*\)>$/\1/p' "$bundle/manifest.ttl" | head -n 1)"
 stand_in="$work/lv2/ToviDrell.lv2"
-mkdir -p "$stand_in"
-cc -shared -fPIC -O1 -Wall -Wextra -o "$stand_in/recorder.so" "$here/HostRecorder.c"
-cp "$bundle/dsp.ttl" "$stand_in/"
-cat > "$stand_in/manifest.ttl" <<EOF
+if [ "$mode" = check ]; then
+  mkdir -p "$work/lv2"
+  cp -r "$bundle" "$stand_in"
+else
+  mkdir -p "$stand_in"
+  cc -shared -fPIC -O1 -Wall -Wextra -o "$stand_in/recorder.so" "$here/HostRecorder.c"
+  cp "$bundle/dsp.ttl" "$stand_in/"
+  cat > "$stand_in/manifest.ttl" <<EOF
 @prefix lv2:  <http://lv2plug.in/ns/lv2core#> .
 @prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
 
@@ -41,6 +54,7 @@ cat > "$stand_in/manifest.ttl" <<EOF
 	lv2:binary <recorder.so> ;
 	rdfs:seeAlso <dsp.ttl> .
 EOF
+fi
 
 # lv2apply takes a file of as many channels as the plug-in has audio inputs (4), or one.
 python3 - "$work" <<'EOF'
@@ -53,14 +67,21 @@ EOF
 
 export LV2_PATH="$work/lv2" LV2_RECORDER_URI="$uri"
 
-record() {
+run_host() {
   local host="$1" version="$2"; shift 2
   local record="$work/$host.txt"
   rm -f "$record" "$work/out.wav"
-  echo "== $host"
+  echo "== $host ($version)"
   local runner=(timeout 120)
   ! declare -F "$1" >/dev/null || runner=() # a function of this script bounds its own commands
   LV2_RECORDER_FILE="$record" "${runner[@]}" "$@" > "$work/$host.log" 2>&1 || { cat "$work/$host.log"; echo "$host failed" >&2; return 1; }
+
+  if [ "$mode" = check ]; then
+    [ "$host" = pipewire ] && { echo "   played the whole file through the plug-in"; return 0; }
+    python3 "$here/resting-gain.py" "$work/out.wav" || { cat "$work/$host.log"; return 1; }
+    return 0
+  fi
+
   [ -s "$record" ] || { cat "$work/$host.log"; echo "$host never instantiated the plug-in" >&2; return 1; }
   { echo "# host $host $version"
     echo "# command $*"
@@ -117,6 +138,7 @@ manager=\$!
 sleep 2
 timeout 60 pw-cat --playback --target tovidrell_in "$work/in.wav"
 status=\$?
+kill -0 \$daemon || { echo "the PipeWire daemon died"; status=1; }
 kill \$manager \$daemon
 wait
 exit \$status
@@ -126,15 +148,15 @@ EOF
 
 for host in "${hosts[@]}"; do
   case "$host" in
-    ffmpeg) record ffmpeg "$(package_version ffmpeg)" \
+    ffmpeg) run_host ffmpeg "$(package_version ffmpeg)" \
       ffmpeg -nostdin -y -i "$work/in.wav" -af "lv2=plugin=$(echo "$uri" | sed 's/:/\\\\:/g')" "$work/out.wav" ;;
-    lv2file) record lv2file "$(package_version lv2file)" \
+    lv2file) run_host lv2file "$(package_version lv2file)" \
       lv2file -i "$work/in.wav" -o "$work/out.wav" -c 1:audio_in_1 -c 2:audio_in_2 "$uri" ;;
-    ecasound) record ecasound "$(package_version ecasound)" \
+    ecasound) run_host ecasound "$(package_version ecasound)" \
       ecasound -q -f:16,2,48000 -i "$work/in.wav" -o "$work/out.wav" -elv2:"$uri",0,0,1 ;;
-    lv2apply) record lv2apply "$(package_version lilv-utils)" \
+    lv2apply) run_host lv2apply "$(package_version lilv-utils)" \
       lv2apply -i "$work/in-mono.wav" -o "$work/out.wav" "$uri" ;;
-    pipewire) record pipewire "$(package_version pipewire-bin)" pipewire_filter_chain ;;
+    pipewire) run_host pipewire "$(package_version pipewire-bin)" pipewire_filter_chain ;;
     *) echo "unknown host: $host" >&2; exit 2 ;;
   esac
 done
