@@ -21,71 +21,81 @@ namespace
 using namespace std::chrono_literals;
 constexpr int cycles = 10;
 
-/** The atoms a window manager makes, which the editor must never name while they do not exist. */
-void expectABareServer (Display* display)
+/** A connection to a server that no window manager ever ran on, checked before any plug-in is made:
+    the framework makes the atoms a window sets when it first opens the display. */
+class BareServer : public ::testing::Test
 {
-    for (const auto* name : { "WM_PROTOCOLS", "WM_STATE", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS" })
-        EXPECT_EQ (XInternAtom (display, name, True), 0u) << name << " exists: the server is not bare";
-}
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (x11.display, nullptr);
+
+        for (const auto* name : { "WM_PROTOCOLS", "WM_STATE", "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS" })
+            ASSERT_EQ (XInternAtom (x11.display, name, True), 0u) << name << " exists: the server is not bare";
+    }
+
+    /** Opens and closes an editor again and again with no X error; the callable does it once and
+        says whether it opened. */
+    template <typename OpenAndClose>
+    void openAndCloseAgainAndAgain (OpenAndClose&& openAndClose)
+    {
+        for (int cycle = 0; cycle < cycles; ++cycle)
+            ASSERT_TRUE (openAndClose (x11.display)) << "cycle " << cycle;
+
+        EXPECT_EQ (x11host::HostWindow::xErrorCount(), 0);
+    }
+
+    x11host::DisplayConnection x11;
+};
 } // namespace
 
-TEST (BareServer, Vst3EditorOpensAndClosesWithoutAnXError)
+TEST_F (BareServer, Vst3EditorOpensAndClosesWithoutAnXError)
 {
-    x11host::DisplayConnection x11;
-    ASSERT_NE (x11.display, nullptr);
-    expectABareServer (x11.display);
-
     auto plugin = hosttest::preparedInstance();
     ASSERT_NE (plugin, nullptr);
 
-    for (int cycle = 0; cycle < cycles; ++cycle)
+    openAndCloseAgainAndAgain ([&] (Display* display)
     {
-        vst3host::EditorWindow window (x11.display);
+        vst3host::EditorWindow window (display);
         std::string error;
-        ASSERT_TRUE (window.open (*plugin->controller, error)) << error;
+
+        if (! window.open (*plugin->controller, error))
+            return false;
+
         window.frame().runFor (50ms);
         window.close();
-    }
-
-    EXPECT_EQ (x11host::HostWindow::xErrorCount(), 0);
+        return true;
+    });
 }
 
-TEST (BareServer, Lv2UiOpensAndClosesWithoutAnXError)
+TEST_F (BareServer, Lv2UiOpensAndClosesWithoutAnXError)
 {
-    x11host::DisplayConnection x11;
-    ASSERT_NE (x11.display, nullptr);
-    expectABareServer (x11.display);
-
     auto plugin = lv2test::createInstance();
     ASSERT_NE (plugin, nullptr);
 
-    for (int cycle = 0; cycle < cycles; ++cycle)
+    openAndCloseAgainAndAgain ([&] (Display* display)
     {
-        lv2host::UiHost ui (x11.display, lv2test::world(), lv2test::urids(), *plugin);
+        lv2host::UiHost ui (display, lv2test::world(), lv2test::urids(), *plugin);
         std::string error;
-        ASSERT_TRUE (ui.open (error)) << error;
+
+        if (! ui.open (error))
+            return false;
+
         ui.idleFor (50ms);
         ui.close();
-    }
-
-    EXPECT_EQ (x11host::HostWindow::xErrorCount(), 0);
+        return true;
+    });
 }
 
-TEST (BareServer, ClapEditorOpensAndClosesWithoutAnXError)
+TEST_F (BareServer, ClapEditorOpensAndClosesWithoutAnXError)
 {
-    x11host::DisplayConnection x11;
-    ASSERT_NE (x11.display, nullptr);
-    expectABareServer (x11.display);
-
     auto instance = claptest::preparedInstance();
     ASSERT_NE (instance, nullptr);
 
-    for (int cycle = 0; cycle < cycles; ++cycle)
+    openAndCloseAgainAndAgain ([&] (Display* display)
     {
-        claptest::ClapEditorWindow editor (x11.display, *instance, 1.0);
-        ASSERT_TRUE (editor.shown);
+        claptest::ClapEditorWindow editor (display, *instance, 1.0);
         instance->runMainLoop (50ms);
-    }
-
-    EXPECT_EQ (x11host::HostWindow::xErrorCount(), 0);
+        return editor.shown;
+    });
 }
