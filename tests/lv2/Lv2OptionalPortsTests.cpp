@@ -116,3 +116,31 @@ TEST (Lv2OptionalPorts, AnyLeftUnconnectedPlaysAndSavesAsWhenAllAreConnected)
 }
 
 } // namespace lv2test
+
+namespace lv2test
+{
+// LV2 asks a host to connect every port that is not optional, but hosts that speak no atoms do
+// not (PipeWire's filter-chain leaves the atom ports unconnected). Every port connected to null,
+// the required ones too, is nothing there: the plug-in runs, restores and saves without a crash,
+// and writes nowhere.
+TEST (Lv2OptionalPorts, EveryPortUnconnectedIsNothingThereNotACrash)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    for (uint32_t port = 0, n = lilv_plugin_get_num_ports (plugin()); port < n; ++port)
+        instance->leaveUnconnected (port);
+
+    std::vector<std::vector<float>> audio (2, std::vector<float> (512, 0.5f));
+    const auto position = TimePosition::atQuarterNote (0.0, 120.0);
+
+    for (const auto length : { 512, 0, 1, 300, 512 })
+        instance->run (audio, nullptr, length, &position);
+
+    setMix (*instance, 30.0); // lost: the atom input is unconnected
+    const auto saved = instance->saveState();
+    EXPECT_EQ (savedMixPercent (*instance), 100.0);
+    EXPECT_TRUE (instance->restoreState (saved));
+    instance->run (audio, nullptr, 512);
+}
+} // namespace lv2test
