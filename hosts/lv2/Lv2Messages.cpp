@@ -101,14 +101,16 @@ void MessageWriter::musicalPosition (const TimePosition& position)
         lv2_atom_forge_key (forge, ids.timeBeat);
         lv2_atom_forge_double (forge, position.beat);
     }
-    else if (position.fields == TimePosition::Fields::wholeBeats)
+    else if (position.fields == TimePosition::Fields::qtractor)
     {
+        // As recorded from Qtractor 0.9.31 (tests/lv2/hosts/qtractor.txt): bar 2's third beat in
+        // 4/4 is bar 2, barBeat 8, beat 3.
         lv2_atom_forge_key (forge, ids.timeBar);
         lv2_atom_forge_long (forge, position.bar);
         lv2_atom_forge_key (forge, ids.timeBarBeat);
-        lv2_atom_forge_float (forge, std::floor (static_cast<float> (position.barBeat)));
+        lv2_atom_forge_float (forge, static_cast<float> (static_cast<double> (position.bar) * position.beatsPerBar));
         lv2_atom_forge_key (forge, ids.timeBeat);
-        lv2_atom_forge_double (forge, std::floor (position.beat));
+        lv2_atom_forge_double (forge, std::floor (position.barBeat) + 1.0);
     }
     else
     {

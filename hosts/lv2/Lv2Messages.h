@@ -28,7 +28,7 @@ struct TimePosition
         runningBeat, // time:beat alone, the running beat as the LV2 vocabulary defines it
         carla, // Carla: time:bar, time:barBeat, and time:beat as the whole beat within the bar
         frameAndSpeed, // Audacity: time:frame and time:speed alone, no tempo, bar or beat
-        wholeBeats // Qtractor: bar, beat in the bar and running beat cut to whole numbers
+        qtractor // Qtractor: bar, the running beat at the bar's start as barBeat, the whole beat in the bar from 1 as beat
     };
 
     Fields fields = Fields::barAndBarBeat;

@@ -105,6 +105,11 @@ Recording Recording::load (const std::string& path)
             }
             else if (w[0] == "instantiate")
             {
+                // A host that tries an instance before the one it runs (ecasound, PipeWire): the last
+                // instance is the session.
+                const auto host = recording.host;
+                recording = Recording {};
+                recording.host = host;
                 recording.sampleRate = std::stod (after (w.at (1), "rate="));
             }
             else if (w[0] == "feature")

@@ -20,8 +20,8 @@ namespace lv2host
 class Recording
 {
 public:
-    /** Reads a record; throws std::runtime_error, naming the line, when it holds what the
-        recorder never writes. */
+    /** Reads a record: the last instance's session, where the host made several. Throws
+        std::runtime_error, naming the line, when the record holds what the recorder never writes. */
     static Recording load (const std::string& path);
 
     std::string host; // from the "# host" line

@@ -25,11 +25,11 @@ DisplayConnection::~DisplayConnection()
 
 namespace
 {
-    int xErrors = 0;
+    int xErrors[256] {}; // by error code
 
-    int countXError (Display*, XErrorEvent*)
+    int countXError (Display*, XErrorEvent* event)
     {
-        ++xErrors;
+        ++xErrors[event->error_code];
         return 0;
     }
 } // namespace
@@ -62,7 +62,17 @@ void HostWindow::resize (int width, int height)
 
 int HostWindow::xErrorCount()
 {
-    return xErrors;
+    int total = 0;
+
+    for (const auto count : xErrors)
+        total += count;
+
+    return total;
+}
+
+int HostWindow::xErrorCount (unsigned char errorCode)
+{
+    return xErrors[errorCode];
 }
 
 std::vector<uint32_t> HostWindow::capture (int width, int height) const

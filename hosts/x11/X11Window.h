@@ -41,8 +41,9 @@ public:
     /** The window's pixels as 0xAARRGGBB, row by row, from its top-left corner. */
     std::vector<uint32_t> capture (int width, int height) const;
 
-    /** X requests that failed, counted instead of ending the process. */
+    /** X requests that failed, counted instead of ending the process: all of them, or those of one error code. */
     static int xErrorCount();
+    static int xErrorCount (unsigned char errorCode);
 
 private:
     Display* display;

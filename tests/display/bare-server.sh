@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Runs each of the bare-server tests on an X server of its own that no client has told of any
-# atom, with xtrace between the test and the server, and fails on any error the server sends.
+# atom, with xtrace between the test and the server, and fails on any error the server sends but
+# those of the shared-memory extension (MIT-SHM): through the tracer the server now and then
+# refuses to attach a client's segment (Access, then BadShmSeg for the images drawn through it),
+# which it never does without the tracer; atoms are what this test is about.
 #   tests/display/bare-server.sh BARE_SERVER_TESTS_BINARY
 set -euo pipefail
 binary="$1"
@@ -38,16 +41,23 @@ for format in Vst3 Lv2 Clap; do
   wait_for_socket "$proxy"
 
   echo "== $format editor on a bare X server (:$server, traced through :$proxy)"
-  DISPLAY=":$proxy" "$binary" --gtest_filter="BareServer.${format}*"
+  status=0
+  DISPLAY=":$proxy" "$binary" --gtest_filter="BareServer.${format}*" || status=$?
 
+  # The extension's request code and first error code on this server, asked once the test is done.
+  shm="$(DISPLAY=":$server" xdpyinfo -queryExtensions | sed -n 's/.*MIT-SHM *(opcode: \([0-9]*\),.*base error: \([0-9]*\)).*/\1 \2/p')"
   kill "${pids[@]}" 2>/dev/null || true
   wait 2>/dev/null || true
   pids=()
 
-  if grep -E '^[0-9]+:>:[0-9a-f]+:Error' "$log" >"$work/errors"; then
+  shm_request="${shm% *}" shm_error="${shm#* }"
+  grep -E '^[0-9]+:>:[0-9a-f]+:Error' "$log" >"$work/errors" || true
+  grep -vE "major=${shm_request:-none},|Error ${shm_error:-none}=" "$work/errors" >"$work/unexplained" || true
+  if [ -s "$work/unexplained" ]; then
     echo "the X server answered the $format editor with errors:" >&2
-    head -n 20 "$work/errors" >&2
+    head -n 20 "$work/unexplained" >&2
     exit 1
   fi
-  echo "   no X error in $(grep -c ':<:' "$log") requests"
+  [ "$status" -eq 0 ] || exit "$status"
+  echo "   no X error in $(grep -c ':<:' "$log") requests but $(wc -l < "$work/errors") of the shared-memory extension"
 done

@@ -122,7 +122,8 @@ TEST (Lv2Processing, FollowsEachHostsPositionMessagesOverBarsAndALoop)
         { "Ardour: bar and beat in the bar on its tick grid, every run", Fields::barAndBarBeat, true, 1920.0 },
         { "Carla: bar, beat in the bar as a float and the whole beat in the bar, every run", Fields::carla, true, 0.0 },
         { "a host that sends the running beat alone, every run", Fields::runningBeat, true, 0.0 },
-        { "Qtractor: whole bar and beat numbers, in the first run after the whole beat changes", Fields::wholeBeats, false, 0.0, true },
+        { "Qtractor: the bar, its first beat as barBeat and the whole beat in it from 1, in the first run after the whole beat changes",
+          Fields::qtractor, false, 0.0, true },
     };
 
     // Four bars of 4/4 at 120 BPM, a loop back to bar 0, then on through two more bars.
@@ -164,12 +165,12 @@ TEST (Lv2Processing, FollowsEachHostsPositionMessagesOverBarsAndALoop)
 
 TEST (Lv2Processing, FollowsQtractorsWholeBeatsAsCloselyAsTheyAllow)
 {
-    // Three-four at 90 BPM from the middle of a beat, in runs of 300 frames. Qtractor sends the
-    // beat cut to a whole number, so the plug-in cannot know where between two beats the transport
+    // Three-four at 90 BPM from the middle of a beat, in runs of 300 frames. Qtractor sends only
+    // whole beats, so the plug-in cannot know where between two beats the transport
     // started; its first duck comes within one run of the host's beat, and once a beat falls on a
     // run's start (beat 9, at frame 48000) it is on time: to the sample, where the test's own
     // transport, a sum of runs, does not round the beat a sample away.
-    Session session { { { 0, true, 90.0, 7.5 } }, 48000.0, 300, TimePosition::Fields::wholeBeats, 4, 3.0 };
+    Session session { { { 0, true, 90.0, 7.5 } }, 48000.0, 300, TimePosition::Fields::qtractor, 4, 3.0 };
     session.onWholeBeatChange = true;
     constexpr int beat = 32000, numSamples = 12 * beat, exactFrom = 48000;
 

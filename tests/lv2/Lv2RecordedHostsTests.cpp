@@ -58,3 +58,65 @@ TEST (Lv2RecordedHosts, EachInstantiatesAndRunsAFileAtTheRestingGain)
 }
 
 } // namespace lv2test
+
+namespace lv2test
+{
+namespace
+{
+    /** The frame at which the recorded host first sends a time position with the given speed, from
+        a frame on; -1 if it never does. */
+    int64_t firstPositionAtSpeed (const lv2host::Recording& recording, float speed, int64_t from)
+    {
+        int64_t frame = 0;
+
+        for (const auto& step : recording.steps)
+        {
+            if (step.kind != lv2host::Recording::Step::Kind::run)
+                continue;
+
+            for (const auto& event : step.events)
+                for (const auto& property : event.properties)
+                    if (frame >= from && event.objectType == "http://lv2plug.in/ns/ext/time#Position"
+                        && property.key == "http://lv2plug.in/ns/ext/time#speed" && std::stof (property.value.text) == speed)
+                        return frame;
+
+            frame += static_cast<int64_t> (step.frames) * step.times;
+        }
+
+        return -1;
+    }
+} // namespace
+
+// Qtractor rolling from beat 0 at 120 BPM, 48 kHz, 512-frame periods, as recorded from Qtractor
+// 0.9.31 itself: a position in the first period after each whole beat changes, in its own reading
+// of LV2's fields. Every beat ducks to the sample as the plug-in does with the position given once,
+// exactly, at the start.
+TEST (Lv2RecordedHosts, QtractorRollingFromABeatDucksOnEveryBeatToTheSample)
+{
+    const auto recording = lv2host::Recording::load (std::string (TOVIDRELL_LV2_HOST_RECORDS) + "/qtractor-roll-from-a-beat.txt");
+    ASSERT_EQ (recording.host, "qtractor");
+
+    const auto rolls = firstPositionAtSpeed (recording, 1.0f, 0);
+    const auto stops = firstPositionAtSpeed (recording, 0.0f, rolls + 1);
+    ASSERT_GE (rolls, 0);
+    ASSERT_GT (stops, rolls + 4 * 24000) << "the record holds fewer than four beats of rolling";
+
+    const auto outcome = recording.play (world(), urids(), plugin(), 1.0f);
+    ASSERT_TRUE (outcome.instantiated);
+
+    auto reference = createInstance (recording.sampleRate);
+    ASSERT_NE (reference, nullptr);
+    const Session rolling { { { 0, false, 120.0, 0.0 }, { static_cast<int> (rolls), true, 120.0, 0.0 } } };
+    const auto expected = renderGains (*reference, static_cast<int> (stops), rolling);
+
+    for (const auto& [port, samples] : outcome.outputs)
+    {
+        ASSERT_GE (samples.size(), static_cast<size_t> (stops)) << "port " << port;
+
+        for (size_t i = 0; i < static_cast<size_t> (stops); ++i)
+            ASSERT_EQ (samples[i], expected[i]) << "port " << port << ", frame " << i << ", beat "
+                                                << (static_cast<double> (i) - static_cast<double> (rolls)) / 24000.0;
+    }
+}
+
+} // namespace lv2test

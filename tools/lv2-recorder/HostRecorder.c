@@ -172,6 +172,11 @@ static void connectPort (LV2_Handle h, uint32_t port, void* data)
 {
     Recorder* r = h;
 
+    // A host that connects a port again to the buffer it already has (Qtractor does before every
+    // run) changes nothing the plug-in sees: it is not written down.
+    if (port < maxPorts && port < r->numPorts && r->ports[port] == data && r->repeats > 0)
+        return;
+
     if (port < maxPorts)
     {
         r->ports[port] = data;
