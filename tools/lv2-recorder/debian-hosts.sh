@@ -84,7 +84,7 @@ run_host() {
 
   [ -s "$record" ] || { cat "$work/$host.log"; echo "$host never instantiated the plug-in" >&2; return 1; }
   { echo "# host $host $version"
-    echo "# command $*"
+    echo "# command ${*//$work/WORK}"
     cat "$record"; } > "$outdir/$host.txt"
   echo "   $(grep -c '^run' "$record") run lines -> $outdir/$host.txt"
 }
