@@ -6,9 +6,34 @@
 
 namespace lv2test
 {
+namespace
+{
+    /** The frame at which the recorded host first sends a time position with the given speed, from
+        a frame on; -1 if it never does. */
+    int64_t firstPositionAtSpeed (const lv2host::Recording& recording, float speed, int64_t from)
+    {
+        int64_t frame = 0;
+
+        for (const auto& step : recording.steps)
+        {
+            if (step.kind != lv2host::Recording::Step::Kind::run)
+                continue;
+
+            for (const auto& event : step.events)
+                for (const auto& property : event.properties)
+                    if (frame >= from && event.objectType == "http://lv2plug.in/ns/ext/time#Position"
+                        && property.key == "http://lv2plug.in/ns/ext/time#speed" && std::stof (property.value.text) == speed)
+                        return frame;
+
+            frame += static_cast<int64_t> (step.frames) * step.times;
+        }
+
+        return -1;
+    }
+} // namespace
 
 // Debian 12's LV2 hosts that speak no atoms, as each really meets the plug-in: recorded from the
-// host itself (tools/lv2-recorder/record-hosts.sh) and played back call for call. None sends a
+// host itself (tools/lv2-recorder/debian-hosts.sh record) and played back call for call. None sends a
 // tempo, so the audio rests just below unity, as without a transport.
 //   ffmpeg    -af lv2: no options; every buffer new in each run, the outputs swapped about
 //   lv2file   no bound on its runs, urid:unmap given without its data
@@ -57,35 +82,6 @@ TEST (Lv2RecordedHosts, EachInstantiatesAndRunsAFileAtTheRestingGain)
     }
 }
 
-} // namespace lv2test
-
-namespace lv2test
-{
-namespace
-{
-    /** The frame at which the recorded host first sends a time position with the given speed, from
-        a frame on; -1 if it never does. */
-    int64_t firstPositionAtSpeed (const lv2host::Recording& recording, float speed, int64_t from)
-    {
-        int64_t frame = 0;
-
-        for (const auto& step : recording.steps)
-        {
-            if (step.kind != lv2host::Recording::Step::Kind::run)
-                continue;
-
-            for (const auto& event : step.events)
-                for (const auto& property : event.properties)
-                    if (frame >= from && event.objectType == "http://lv2plug.in/ns/ext/time#Position"
-                        && property.key == "http://lv2plug.in/ns/ext/time#speed" && std::stof (property.value.text) == speed)
-                        return frame;
-
-            frame += static_cast<int64_t> (step.frames) * step.times;
-        }
-
-        return -1;
-    }
-} // namespace
 
 // Qtractor rolling from beat 0 at 120 BPM, 48 kHz, 512-frame periods, as recorded from Qtractor
 // 0.9.31 itself: a position in the first period after each whole beat changes, in its own reading
