@@ -8,9 +8,9 @@ namespace lv2test
 {
 namespace
 {
-    /** The frame at which the recorded host first sends a time position with the given speed, from
-        a frame on; -1 if it never does. */
-    int64_t firstPositionAtSpeed (const lv2host::Recording& recording, float speed, int64_t from)
+    /** The frame at which the recorded host first sends a time position that says its transport
+        rolls (or stands still), from a frame on; -1 if it never does. */
+    int64_t firstPosition (const lv2host::Recording& recording, bool rolling, int64_t from)
     {
         int64_t frame = 0;
 
@@ -22,7 +22,7 @@ namespace
             for (const auto& event : step.events)
                 for (const auto& property : event.properties)
                     if (frame >= from && event.objectType == "http://lv2plug.in/ns/ext/time#Position"
-                        && property.key == "http://lv2plug.in/ns/ext/time#speed" && std::stof (property.value.text) == speed)
+                        && property.key == "http://lv2plug.in/ns/ext/time#speed" && (std::stof (property.value.text) > 0.5f) == rolling)
                         return frame;
 
             frame += static_cast<int64_t> (step.frames) * step.times;
@@ -92,8 +92,8 @@ TEST (Lv2RecordedHosts, QtractorRollingFromABeatDucksOnEveryBeatToTheSample)
     const auto recording = lv2host::Recording::load (std::string (TOVIDRELL_LV2_HOST_RECORDS) + "/qtractor-roll-from-a-beat.txt");
     ASSERT_EQ (recording.host, "qtractor");
 
-    const auto rolls = firstPositionAtSpeed (recording, 1.0f, 0);
-    const auto stops = firstPositionAtSpeed (recording, 0.0f, rolls + 1);
+    const auto rolls = firstPosition (recording, true, 0);
+    const auto stops = firstPosition (recording, false, rolls + 1);
     ASSERT_GE (rolls, 0);
     ASSERT_GT (stops, rolls + 4 * 24000) << "the record holds fewer than four beats of rolling";
 
