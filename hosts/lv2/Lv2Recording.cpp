@@ -36,26 +36,72 @@ namespace
     /** The bytes of a recorded value; a URID value is a URI, mapped with the player's map. */
     std::vector<uint8_t> bytesOf (const TypedText& value, UridMap* urids)
     {
-        std::vector<uint8_t> bytes (value.size);
-        const auto store = [&] (auto typed)
-        { std::memcpy (bytes.data(), &typed, std::min (sizeof (typed), bytes.size())); };
-
         if (is (value.type, LV2_ATOM__URID) && value.size == 4 && urids != nullptr)
-            store (urids->map (value.text.c_str()));
-        else if (is (value.type, LV2_ATOM__Float) && value.size == 4)
-            store (std::stof (value.text));
-        else if (is (value.type, LV2_ATOM__Double) && value.size == 8)
-            store (std::stod (value.text));
-        else if ((is (value.type, LV2_ATOM__Int) || is (value.type, LV2_ATOM__Long) || is (value.type, LV2_ATOM__Bool))
-                 && (value.size == 4 || value.size == 8))
-            value.size == 4 ? store (static_cast<int32_t> (std::stoll (value.text))) : store (static_cast<int64_t> (std::stoll (value.text)));
-        else if (value.text.size() == 2 * value.size)
-            for (size_t i = 0; i < bytes.size(); ++i)
-                bytes[i] = static_cast<uint8_t> (std::stoul (value.text.substr (2 * i, 2), nullptr, 16));
-        else
+        {
+            const auto urid = urids->map (value.text.c_str());
+            std::vector<uint8_t> bytes (sizeof (urid));
+            std::memcpy (bytes.data(), &urid, sizeof (urid));
+            return bytes;
+        }
+
+        const auto number = (is (value.type, LV2_ATOM__Float) && value.size == 4) || (is (value.type, LV2_ATOM__Double) && value.size == 8)
+                            || ((is (value.type, LV2_ATOM__Int) || is (value.type, LV2_ATOM__Long) || is (value.type, LV2_ATOM__Bool))
+                                && (value.size == 4 || value.size == 8));
+
+        if (number)
+            return OptionValue::number ("", value.type.c_str(), value.size, std::stod (value.text)).bytes;
+
+        if (value.text.size() != 2 * value.size)
             throw std::invalid_argument ("a value that is not " + std::to_string (value.size) + " bytes: " + value.text);
 
+        std::vector<uint8_t> bytes (value.size);
+
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t> (std::stoul (value.text.substr (2 * i, 2), nullptr, 16));
+
         return bytes;
+    }
+
+    /** The atom input of one run as the host gave it: its messages in a sequence, or, with none, the
+        header the host left there (a chunk, or an empty one). */
+    void writeAtomInput (LV2_Atom_Forge& forge, UridMap& urids, uint8_t* buffer, size_t size, const Recording::Step& step,
+                         bool withMessages)
+    {
+        if (step.events.empty() && step.inputType != LV2_ATOM__Sequence)
+        {
+            *reinterpret_cast<LV2_Atom*> (buffer) = { step.inputSize, urids.map (step.inputType.c_str()) };
+            return;
+        }
+
+        lv2_atom_forge_set_buffer (&forge, buffer, size);
+        LV2_Atom_Forge_Frame sequence;
+        lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+
+        for (const auto& event : withMessages ? step.events : std::vector<Recording::Event> {})
+        {
+            lv2_atom_forge_frame_time (&forge, event.frame);
+
+            if (event.objectType.empty())
+            {
+                lv2_atom_forge_atom (&forge, 0, urids.map (event.type.c_str()));
+                continue;
+            }
+
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_object (&forge, &object, 0, urids.map (event.objectType.c_str()));
+
+            for (const auto& property : event.properties)
+            {
+                const auto bytes = bytesOf (property.value, &urids);
+                lv2_atom_forge_key (&forge, urids.map (property.key.c_str()));
+                lv2_atom_forge_atom (&forge, property.value.size, urids.map (property.value.type.c_str()));
+                lv2_atom_forge_write (&forge, bytes.data(), property.value.size);
+            }
+
+            lv2_atom_forge_pop (&forge, &object);
+        }
+
+        lv2_atom_forge_pop (&forge, &sequence);
     }
 
     std::vector<std::string> words (const std::string& line)
@@ -299,46 +345,12 @@ Recording::Outcome Recording::play (World& world, UridMap& urids, const LilvPlug
                         if (connectedTo[port] == 0)
                             continue;
 
-                        auto* atom = reinterpret_cast<LV2_Atom*> (bytesAt (port));
-
                         if (kinds[port] == Kind::audioIn)
-                        {
                             std::fill_n (reinterpret_cast<float*> (bytesAt (port)), step.frames, input);
-                        }
                         else if (kinds[port] == Kind::atomOut && ! step.outputType.empty())
-                        {
-                            *atom = { step.outputSize, urids.map (step.outputType.c_str()) };
-                        }
+                            *reinterpret_cast<LV2_Atom*> (bytesAt (port)) = { step.outputSize, urids.map (step.outputType.c_str()) };
                         else if (kinds[port] == Kind::atomIn && ! step.inputType.empty())
-                        {
-                            // The messages the host sent in this run; their repeats send none.
-                            lv2_atom_forge_set_buffer (&forge, bytesAt (port), bufferBytes);
-                            LV2_Atom_Forge_Frame sequence;
-                            lv2_atom_forge_sequence_head (&forge, &sequence, 0);
-
-                            for (const auto& event : time == 0 ? step.events : std::vector<Event> {})
-                            {
-                                lv2_atom_forge_frame_time (&forge, event.frame);
-                                LV2_Atom_Forge_Frame object;
-                                lv2_atom_forge_object (&forge, &object, 0, urids.map (event.objectType.c_str()));
-
-                                for (const auto& property : event.properties)
-                                {
-                                    const auto bytes = bytesOf (property.value, &urids);
-                                    lv2_atom_forge_key (&forge, urids.map (property.key.c_str()));
-                                    lv2_atom_forge_atom (&forge, property.value.size, urids.map (property.value.type.c_str()));
-                                    lv2_atom_forge_write (&forge, bytes.data(), property.value.size);
-                                }
-
-                                lv2_atom_forge_pop (&forge, &object);
-                            }
-
-                            lv2_atom_forge_pop (&forge, &sequence);
-
-                            // A host that gives its input another header (a chunk, or an empty one) gives that.
-                            if (step.events.empty() && step.inputType != LV2_ATOM__Sequence)
-                                *atom = { step.inputSize, urids.map (step.inputType.c_str()) };
-                        }
+                            writeAtomInput (forge, urids, bytesAt (port), bufferBytes, step, time == 0); // repeats send no message
                     }
 
                     for (const auto& [port, value] : step.controls)

@@ -13,26 +13,12 @@ pids=()
 cleanup() { kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
 
-# A display number whose socket and lock are free.
-free_display() {
-  local n
-  while :; do
-    n=$(( 300 + RANDOM % 600 ))
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { echo "$n"; return; }
-  done
-}
-
-wait_for_socket() {
-  for _ in $(seq 1 100); do [ -S "/tmp/.X11-unix/X$1" ] && return 0; sleep 0.1; done
-  echo "display :$1 did not come up" >&2; return 1
-}
+source "$(dirname "$0")/bare-xvfb.sh"
 
 for format in Vst3 Lv2 Clap; do
-  server=$(free_display)
-  # No -noreset: the server forgets every atom a client made once its last client leaves.
-  Xvfb ":$server" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  pids+=($!)
-  wait_for_socket "$server"
+  start_bare_xvfb
+  server=$DISPLAY_NUMBER
+  pids+=("$XVFB_PID")
 
   proxy=$(free_display)
   log="$work/$format.xtrace"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
+#include "HostFixture.h"
 #include "Lv2Fixture.h"
 #include "Lv2Recording.h"
 
@@ -64,6 +65,11 @@ TEST (Lv2RecordedHosts, EachInstantiatesAndRunsAFileAtTheRestingGain)
         const auto frames = static_cast<int> (recording.totalFrames());
         const auto gains = renderGains (*reference, frames, Session {});
 
+        std::vector<float> resting;
+
+        for (const auto gain : gains)
+            resting.push_back (0.5f * gain);
+
         size_t outputsHeard = 0;
 
         for (const auto& [port, samples] : outcome.outputs)
@@ -72,16 +78,12 @@ TEST (Lv2RecordedHosts, EachInstantiatesAndRunsAFileAtTheRestingGain)
                 continue; // a host that leaves an output unconnected hears nothing there
 
             ++outputsHeard;
-            ASSERT_EQ (samples.size(), static_cast<size_t> (frames)) << "port " << port;
-
-            for (size_t i = 0; i < samples.size(); ++i)
-                ASSERT_EQ (samples[i], 0.5f * gains[i]) << "port " << port << ", frame " << i;
+            EXPECT_TRUE (hosttest::sameGains (samples, resting)) << "port " << port;
         }
 
         EXPECT_EQ (outputsHeard, 2u);
     }
 }
-
 
 // Qtractor rolling from beat 0 at 120 BPM, 48 kHz, 512-frame periods, as recorded from Qtractor
 // 0.9.31 itself: a position in the first period after each whole beat changes, in its own reading
@@ -105,13 +107,12 @@ TEST (Lv2RecordedHosts, QtractorRollingFromABeatDucksOnEveryBeatToTheSample)
     const Session rolling { { { 0, false, 120.0, 0.0 }, { static_cast<int> (rolls), true, 120.0, 0.0 } } };
     const auto expected = renderGains (*reference, static_cast<int> (stops), rolling);
 
+    // Up to the stop: the record goes on with Qtractor's stop and return to the start.
     for (const auto& [port, samples] : outcome.outputs)
     {
         ASSERT_GE (samples.size(), static_cast<size_t> (stops)) << "port " << port;
-
-        for (size_t i = 0; i < static_cast<size_t> (stops); ++i)
-            ASSERT_EQ (samples[i], expected[i]) << "port " << port << ", frame " << i << ", beat "
-                                                << (static_cast<double> (i) - static_cast<double> (rolls)) / 24000.0;
+        const std::vector<float> untilTheStop (samples.begin(), samples.begin() + stops);
+        EXPECT_TRUE (hosttest::sameGains (untilTheStop, expected)) << "port " << port << ", rolling from frame " << rolls;
     }
 }
 

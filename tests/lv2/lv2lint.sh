@@ -24,16 +24,13 @@ declare -A allowed=(
 # and glibc's dynamic loader (thread-local storage).
 libraries=(-l "libfontconfig.so.1" -l "libfreetype.so.6" -l "ld-linux-x86-64.so.2")
 
-display=$(( 300 + RANDOM % 600 ))
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$(( display + 1 )); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do [ -S "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+source "$(dirname "$0")/../display/bare-xvfb.sh"
+start_bare_xvfb
+trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
 
 report="$(mktemp)"
 # Only the system's LV2 vocabularies on the path: no other plug-in, no other copy of this one.
-DISPLAY=":$display" LV2_PATH=/usr/lib/lv2 timeout 300 "$lv2lint" -Mnopack -Sall -Eall "${libraries[@]}" -I "$bundle/" "$uri" \
+DISPLAY=":$DISPLAY_NUMBER" LV2_PATH=/usr/lib/lv2 timeout 300 "$lv2lint" -Mnopack -Sall -Eall "${libraries[@]}" -I "$bundle/" "$uri" \
   >"$report" 2>&1 || true
 cat "$report"
 
