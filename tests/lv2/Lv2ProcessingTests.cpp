@@ -165,8 +165,9 @@ TEST (Lv2Processing, FollowsEachHostsPositionMessagesOverBarsAndALoop)
 
 TEST (Lv2Processing, FollowsQtractorsWholeBeatsAsCloselyAsTheyAllow)
 {
-    // Three-four at 90 BPM from the middle of a beat, in runs of 300 frames. Qtractor sends only
-    // whole beats, so the plug-in cannot know where between two beats the transport
+    // Three-four at 90 BPM from the middle of a beat, in runs of 300 frames, in Qtractor's form,
+    // whose frames here do not agree with its beats, as on a timeline of several tempi: only the
+    // whole beats count, so the plug-in cannot know where between two beats the transport
     // started; its first duck comes within one run of the host's beat, and once a beat falls on a
     // run's start (beat 9, at frame 48000) it is on time: to the sample, where the test's own
     // transport, a sum of runs, does not round the beat a sample away.

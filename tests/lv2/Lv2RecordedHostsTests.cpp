@@ -5,15 +5,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace lv2test
 {
 namespace
 {
-    /** The frame at which the recorded host first sends a time position that says its transport
-        rolls (or stands still), from a frame on; -1 if it never does. */
-    int64_t firstPosition (const lv2host::Recording& recording, bool rolling, int64_t from)
+    constexpr auto timePosition = "http://lv2plug.in/ns/ext/time#Position";
+
+    double numberOf (const lv2host::Recording::Event& event, const std::string& key, double fallback)
     {
-        int64_t frame = 0;
+        for (const auto& property : event.properties)
+            if (property.key == "http://lv2plug.in/ns/ext/time#" + key)
+                return std::stod (property.value.text);
+
+        return fallback;
+    }
+
+    /** Where Qtractor's transport really is, from the record of a session with it: at each of its
+        positions that starts, stops, moves or re-times the transport, the position on Qtractor's own
+        timeline, which is timed at one tempo from frame 0 (its metronome clicks there), given exactly,
+        as the running beat. In between, a transport moves on by itself. */
+    Session qtractorsTimeline (const lv2host::Recording& recording)
+    {
+        Session session;
+        session.sampleRate = recording.sampleRate;
+        session.fields = TimePosition::Fields::runningBeat;
+        int64_t at = 0;
+        double speed = 0.0, tempo = 0.0, frame = -1.0;
 
         for (const auto& step : recording.steps)
         {
@@ -21,15 +40,28 @@ namespace
                 continue;
 
             for (const auto& event : step.events)
-                for (const auto& property : event.properties)
-                    if (frame >= from && event.objectType == "http://lv2plug.in/ns/ext/time#Position"
-                        && property.key == "http://lv2plug.in/ns/ext/time#speed" && (std::stof (property.value.text) > 0.5f) == rolling)
-                        return frame;
+            {
+                if (event.objectType != timePosition)
+                    continue;
 
-            frame += static_cast<int64_t> (step.frames) * step.times;
+                const auto newSpeed = numberOf (event, "speed", 0.0), newTempo = numberOf (event, "beatsPerMinute", 120.0),
+                           newFrame = numberOf (event, "frame", 0.0);
+
+                if (session.changes.empty() || newSpeed != speed || newTempo != tempo || newFrame != frame)
+                    session.changes.push_back ({ static_cast<int> (at), newSpeed > 0.5, newTempo,
+                                                 newFrame * (newTempo / (60.0 * recording.sampleRate)) });
+
+                speed = newSpeed;
+                tempo = newTempo;
+                frame = newFrame;
+            }
+
+            const auto frames = static_cast<int64_t> (step.frames) * step.times;
+            at += frames;
+            frame += speed * static_cast<double> (frames);
         }
 
-        return -1;
+        return session;
     }
 } // namespace
 
@@ -85,34 +117,39 @@ TEST (Lv2RecordedHosts, EachInstantiatesAndRunsAFileAtTheRestingGain)
     }
 }
 
-// Qtractor rolling from beat 0 at 120 BPM, 48 kHz, 512-frame periods, as recorded from Qtractor
-// 0.9.31 itself: a position in the first period after each whole beat changes, in its own reading
-// of LV2's fields. Every beat ducks to the sample as the plug-in does with the position given once,
-// exactly, at the start.
-TEST (Lv2RecordedHosts, QtractorRollingFromABeatDucksOnEveryBeatToTheSample)
+// Qtractor 0.9.31 at 120 BPM, 48 kHz and 512-frame periods, as recorded from Qtractor itself
+// (tests/qtractor/session.sh with the recorder as the plug-in). It sends its position when the
+// transport starts, stops or moves and in the first period after each whole beat, in its own
+// reading of LV2's fields: the beat cut to a whole number, and the frame on its own timeline.
+// Every beat ducks to the sample where Qtractor's beat is, as the plug-in does with the exact
+// position given at each change of the transport.
+TEST (Lv2RecordedHosts, InQtractorEveryBeatDucksToTheSample)
 {
-    const auto recording = lv2host::Recording::load (std::string (TOVIDRELL_LV2_HOST_RECORDS) + "/qtractor-roll-from-a-beat.txt");
-    ASSERT_EQ (recording.host, "qtractor");
-
-    const auto rolls = firstPosition (recording, true, 0);
-    const auto stops = firstPosition (recording, false, rolls + 1);
-    ASSERT_GE (rolls, 0);
-    ASSERT_GT (stops, rolls + 4 * 24000) << "the record holds fewer than four beats of rolling";
-
-    const auto outcome = recording.play (world(), urids(), plugin(), 1.0f);
-    ASSERT_TRUE (outcome.instantiated);
-
-    auto reference = createInstance (recording.sampleRate);
-    ASSERT_NE (reference, nullptr);
-    const Session rolling { { { 0, false, 120.0, 0.0 }, { static_cast<int> (rolls), true, 120.0, 0.0 } } };
-    const auto expected = renderGains (*reference, static_cast<int> (stops), rolling);
-
-    // Up to the stop: the record goes on with Qtractor's stop and return to the start.
-    for (const auto& [port, samples] : outcome.outputs)
+    for (const auto* session : { "qtractor-roll-from-a-beat", // the transport rolls from frame 0
+                                 "qtractor-roll-between-beats", // from a quarter into beat 1
+                                 "qtractor-locate-while-rolling", // from 0, moved between beats 5 and 6
+                                 "qtractor-stop-and-roll-on", // from 0, stopped between beats 4 and 5, then on
+                                 "qtractor-tempo-change" }) // 150 BPM from beat 8
     {
-        ASSERT_GE (samples.size(), static_cast<size_t> (stops)) << "port " << port;
-        const std::vector<float> untilTheStop (samples.begin(), samples.begin() + stops);
-        EXPECT_TRUE (hosttest::sameGains (untilTheStop, expected)) << "port " << port << ", rolling from frame " << rolls;
+        SCOPED_TRACE (session);
+        const auto recording = lv2host::Recording::load (std::string (TOVIDRELL_LV2_HOST_RECORDS) + "/" + session + ".txt");
+        ASSERT_EQ (recording.host, "qtractor");
+        const auto timeline = qtractorsTimeline (recording);
+        ASSERT_GE (timeline.changes.size(), 2u) << "the record holds no start";
+
+        const auto outcome = recording.play (world(), urids(), plugin(), 1.0f);
+        ASSERT_TRUE (outcome.instantiated);
+
+        auto reference = createInstance (recording.sampleRate);
+        ASSERT_NE (reference, nullptr);
+        const auto expected = renderGains (*reference, static_cast<int> (recording.totalFrames()), timeline);
+        ASSERT_GT (std::count_if (expected.begin(), expected.end(), [] (float g)
+                                  { return g < 0.01f; }),
+                   8 * 500)
+            << "fewer than eight beats ducked";
+
+        for (const auto& [port, samples] : outcome.outputs)
+            EXPECT_TRUE (hosttest::sameGains (samples, expected)) << "port " << port;
     }
 }
 
