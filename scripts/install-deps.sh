@@ -23,7 +23,8 @@ BUILD_PACKAGES=(
 PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot libjpeg-dev libpng-dev zlib1g-dev)
 # Test frameworks, sanitizer runtimes, the virtual display and a tracer of what the X server
 # answers, the LV2 test hosts, Ardour, lintian, what lv2lint builds with (it comes from its
-# archive), and the LV2 hosts that speak no atoms: ffmpeg, lv2file, ecasound, PipeWire.
+# archive), the LV2 hosts that speak no atoms: ffmpeg, lv2file, ecasound, PipeWire, and Qtractor
+# with what its headless sessions are built and measured with (JACK, the ALSA headers, NumPy).
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils fonts-dejavu-core valgrind python3
@@ -32,6 +33,7 @@ TEST_PACKAGES=(
   xtrace
   meson libelf-dev
   ffmpeg lv2file ecasound pipewire-bin wireplumber dbus-daemon
+  qtractor jackd2 libjack-jackd2-dev libasound2-dev python3-numpy
 )
 
 case "$purpose" in

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds everything and runs every test, phase by phase:
 #   set-up, source checks (GitHub Actions file validated, SPDX lines), display, install and uninstall (the first
-#   README command), release build, release tests, Debian package (built, linted, installed, loaded, removed),
+#   README command), release build, release tests, Qtractor (the LV2 plug-in and the CLAP in Qtractor
+#   itself, on its beats), Debian package (built, linted, installed, loaded, removed),
 #   sanitizer build (clang: AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing
 #   coverage in one), sanitizer tests, fuzzing (FUZZ_SECONDS per target, 60 by default),
 #   ThreadSanitizer build, thread stress test.
@@ -135,6 +136,16 @@ finish "$(ctest_counts "$release_dir/ctest-release.log")"
 
 # The other phases concern the release that ships.
 [ -z "$juce_tree" ] || exit 0
+
+begin "Qtractor"
+artefacts="build/ToviDrell_artefacts/Release"
+qtractor_status=0
+bash tests/qtractor/run.sh "$artefacts/LV2/ToviDrell.lv2" "$artefacts/CLAP/ToviDrell.clap" build/qtractor || qtractor_status=$?
+case $qtractor_status in
+  0) finish "LV2 and CLAP on Qtractor's beats, 5 sessions" ;;
+  2) finish "not measured: JACK dropped periods" ;;
+  *) exit 1 ;;
+esac
 
 begin "Debian package"
 bash scripts/build-package.sh

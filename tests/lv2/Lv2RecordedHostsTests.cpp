@@ -143,10 +143,8 @@ TEST (Lv2RecordedHosts, InQtractorEveryBeatDucksToTheSample)
         auto reference = createInstance (recording.sampleRate);
         ASSERT_NE (reference, nullptr);
         const auto expected = renderGains (*reference, static_cast<int> (recording.totalFrames()), timeline);
-        ASSERT_GT (std::count_if (expected.begin(), expected.end(), [] (float g)
-                                  { return g < 0.01f; }),
-                   8 * 500)
-            << "fewer than eight beats ducked";
+        const auto ducked = std::count_if (expected.begin(), expected.end(), [] (float gain) { return gain < 0.01f; });
+        ASSERT_GT (ducked, 8 * 500) << "fewer than eight beats ducked";
 
         for (const auto& [port, samples] : outcome.outputs)
             EXPECT_TRUE (hosttest::sameGains (samples, expected)) << "port " << port;

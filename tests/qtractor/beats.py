@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
+"""beats.py CAPTURE [--against REFERENCE] [--worked-example] [--limit L]
+
+Reads a capture of tests/qtractor/session.sh (the plug-in's output for an input of 1.0, and
+Qtractor's audio metronome) and puts each duck on Qtractor's own beats: each metronome click is
+the first frame of one of Qtractor's beats. For every whole beat the transport rolled through,
+it prints the gain at fixed times after the click and just before the next one.
+
+--against REFERENCE: each beat must be within L (0.01) of the REFERENCE capture's beats of the
+  same length (its median), at every listed time: the other format in the same scenario.
+--worked-example: each beat of 24000 frames (120 BPM at 48 kHz) must be within L of the worked
+  example.
+Either way no duck may fall where there is no beat: away from a click, the gain stays above 0.5
+(but for the two periods after the transport starts or moves, where Qtractor fades its monitors
+in afresh). Exits 1 when a check fails."""
+import sys
+import numpy as np
+
+times_ms = [5, 10, 15, 30, 50, 100, 200, 300]
+worked_example = [0.855, 0.401, 0.0, 0.0, 0.161, 0.532, 0.855, 0.955, 0.996]
+
+
+def read(path):
+    d = open(path, "rb").read()
+    rate, n, cycles = (int(x) for x in np.frombuffer(d[:12], np.uint32))
+    output = np.frombuffer(d, np.float32, n, 12)
+    metronome = np.frombuffer(d, np.float32, n, 12 + 4 * n)
+    o = 12 + 8 * n
+    frames = np.frombuffer(d, np.int32, cycles, o).astype(np.int64)
+    states = np.frombuffer(d, np.int32, cycles, o + 4 * cycles)
+    return rate, n // cycles, output, metronome, frames, states
+
+
+def beats(path):
+    """The rows of each whole beat while the transport rolled, and the frames where a duck may be
+    that is not on a beat: a list of (click, length, row), the length negative for a beat that
+    holds a tempo change, and the frames of misplaced ducks."""
+    rate, period, gain, metronome, frames, states = read(path)
+    rolling = np.repeat(states == 1, period)
+    clicks = np.where((metronome > 0.5) & (np.r_[0.0, metronome[:-1]] <= 0.5))[0]
+    # Where the transport started or moved (a cycle whose frame does not follow on from the
+    # last), Qtractor fades its monitors in over a period: what the plug-in does there is not heard.
+    moved = [c for c in range(1, len(frames))
+             if states[c] == 1 and (states[c - 1] != 1 or frames[c] != frames[c - 1] + period)]
+    fading = np.zeros(len(gain), bool)
+    for c in moved:
+        fading[c * period:(c + 2) * period] = True
+
+    # A beat whose tempo is not the last beat's holds a tempo change, which Qtractor makes at a
+    # moment of its own choosing in each session: it is listed, not compared.
+    rows = []
+    last = None
+    for click, following in zip(clicks, clicks[1:]):
+        length = int(following - click)
+        if not rolling[click:following].all() or length > 4 * rate:
+            last = None  # stopped or moved: the next beat starts afresh
+            continue
+        changed = last is not None and length != last
+        last = length
+        if changed:
+            length = -length
+        offsets = [int(t * rate / 1000) for t in times_ms] + [abs(length) - 1]
+        rows.append((int(click), length, [float("nan") if fading[click + o] else float(gain[click + o])
+                                          for o in offsets if o < abs(length)]))
+
+    # Up to the last click: the transport may roll into one more beat that Qtractor no longer clicks.
+    allowed = fading.copy()
+    for click in clicks:
+        allowed[click:click + int(0.1 * rate)] = True
+    if len(clicks):
+        allowed[clicks[-1]:] = True
+    misplaced = np.where(rolling & ~allowed & (gain < 0.5))[0]
+    return rate, rows, misplaced
+
+
+def main():
+    args = sys.argv[1:]
+    if not args:
+        sys.exit(__doc__)
+    path = args[0]
+    limit = float(args[args.index("--limit") + 1]) if "--limit" in args else 0.01
+    rate, rows, misplaced = beats(path)
+    references = {}
+    if "--against" in args:
+        _, reference_rows, _ = beats(args[args.index("--against") + 1])
+        for length in {r[1] for r in reference_rows if r[1] > 0}:
+            same = [r[2] for r in reference_rows if r[1] == length]
+            references[length] = list(np.nanmedian(np.array(same), axis=0))
+
+    print("beat    click  length " + " ".join(f"{t:>6}ms" for t in times_ms) + "  pre-next   worst")
+    worst_all, failed = 0.0, False
+    for number, (click, length, row) in enumerate(rows, 1):
+        expected = None
+        if length in references:
+            expected = references[length]
+        elif "--worked-example" in args and length == rate // 2:
+            expected = worked_example
+        differences = [abs(a - b) for a, b in zip(row, expected or []) if not (np.isnan(a) or np.isnan(b))]
+        worst = max(differences) if expected and differences else float("nan")
+        if not np.isnan(worst):
+            worst_all = max(worst_all, worst)
+            failed |= worst > limit
+        print(f"{number:4d} {click:8d} {abs(length):7d}{'*' if length < 0 else ' '}" + " ".join(f"{g:8.3f}" for g in row) + f"  {worst:6.4f}")
+    checked = [r for r in rows if r[1] in references or ("--worked-example" in args and r[1] == rate // 2)]
+    if ("--against" in args or "--worked-example" in args) and not checked:
+        print("no beat to compare")
+        failed = True
+    print(f"beats: {len(rows)}, compared: {len(checked)}, worst difference {worst_all:.4f} (limit {limit})")
+    if len(misplaced):
+        print(f"a duck where Qtractor has no beat: {len(misplaced)} frames below 0.5, the first at {misplaced[0]}")
+        failed = True
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()

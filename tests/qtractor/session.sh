@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# One headless Qtractor session with a plug-in on a monitored audio track fed 1.0, following a
+# JACK transport that this script's transport program drives and records:
+#
+#   tests/qtractor/session.sh SCENARIO FORMAT PATH OUTDIR
+#
+# FORMAT lv2 (PATH the bundle) or clap (PATH the .clap file). SCENARIO (120 BPM, 4/4, 48 kHz):
+#   from-a-beat     rolls from frame 0
+#   between-beats   rolls from frame 30000 (beat 1.25)
+#   locate          rolls from 0 and is moved to frame 130000 (beat 5.42) after 2.3 s
+#   pause           rolls from 0, stops after 2.3 s for 1 s and rolls on from there
+#   tempo           rolls from 0; the tempo is 150 BPM from beat 8 on
+# OUTDIR gets capture.bin (transport.c says what it holds), Qtractor's and JACK's logs, and
+# xruns: the periods JACK dropped during the capture. JACK runs the dummy driver at
+# QTR_PERIOD frames (512 by default) without real-time scheduling, so a busy machine drops
+# periods; the caller decides what a capture with any is worth.
+# An LV2 plug-in may be the project's host recorder (tools/lv2-recorder): LV2_RECORDER_FILE then
+# gets what Qtractor handed it.
+set -euo pipefail
+[ $# -eq 4 ] || { echo "usage: $0 SCENARIO lv2|clap PATH OUTDIR" >&2; exit 2; }
+here="$(cd "$(dirname "$0")" && pwd)"
+scenario="$1" format="$2" target="$(realpath "$3")"
+mkdir -p "$4"
+out="$(cd "$4" && pwd)"
+
+case "$scenario" in
+  from-a-beat) moves=() ;;
+  between-beats) moves=(--start 30000) ;;
+  locate) moves=(--locate-at 2.3 --locate-to 130000) ;;
+  pause) moves=(--pause-at 2.3 --pause-for 1) ;;
+  tempo) moves=(--tempo-from-beat 8 --tempo 150) ;;
+  *) echo "unknown scenario $scenario" >&2; exit 2 ;;
+esac
+case "$format" in
+  lv2) type=LV2 key=Lv2Paths file="$(sed -n 's/^<\([^>]*\)>$/\1/p' "$target/manifest.ttl" | head -n 1)" ;;
+  clap) type=CLAP key=ClapPaths file="$target" ;;
+  *) echo "unknown format $format" >&2; exit 2 ;;
+esac
+command -v qtractor >/dev/null || { echo "Qtractor is not installed (scripts/install-deps.sh qtractor)" >&2; exit 1; }
+
+cc -O2 -Wall -o "$out/transport" "$here/transport.c" -ljack -lm
+cc -shared -fPIC -O2 -o "$out/no-alsa-sequencer.so" "$here/no-alsa-sequencer.c"
+# The metronome's sample: one click of 1 ms, so each marks its beat's first frame.
+python3 -c "
+import wave; w = wave.open('$out/click.wav', 'wb'); w.setnchannels(1); w.setsampwidth(2); w.setframerate(48000)
+w.writeframes(b'\xff\x7f' * 48 + b'\0\0' * 4752)"
+rm -rf "$out/cfg" "$out/data" "$out/run" "$out/capture.bin"
+mkdir -p "$out/cfg/rncbc.org" "$out/data" "$out/run"
+chmod 700 "$out/run"
+
+# Qtractor follows JACK's transport (mode Slave) and is not its timebase master; its audio
+# metronome plays on a bus of its own, connected to the recorder below.
+cat > "$out/cfg/rncbc.org/Qtractor.conf" <<EOF
+[Options]
+Transport\\TransportMode=1
+Transport\\Timebase=false
+Transport\\Metronome=true
+Audio\\Metronome=true
+Audio\\MetroBus=true
+Audio\\MetroAutoConnect=false
+Audio\\MasterAutoConnect=false
+Midi\\Metronome=false
+Midi\\DriftCorrect=false
+Metronome\\BarFilename=$out/click.wav
+Metronome\\BeatFilename=$out/click.wav
+Display\\StdoutCapture=false
+
+[AutoSave]
+Enabled=false
+
+[Plugins]
+$key=$(dirname "$target")
+OpenEditor=false
+EOF
+cat > "$out/session.qtr" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE qtractorSession>
+<session version="0.9.31" name="tovidrell">
+ <properties>
+  <directory>$out</directory>
+  <sample-rate>48000</sample-rate>
+  <tempo>120</tempo>
+  <ticks-per-beat>960</ticks-per-beat>
+  <beats-per-bar>4</beats-per-bar>
+  <beat-divisor>2</beat-divisor>
+ </properties>
+ <devices>
+  <audio-engine>
+   <audio-control>
+    <transport-mode>input</transport-mode>
+    <timebase>false</timebase>
+   </audio-control>
+   <audio-bus name="Master" mode="duplex">
+    <monitor>false</monitor>
+    <channels>2</channels>
+    <auto-connect>false</auto-connect>
+   </audio-bus>
+  </audio-engine>
+ </devices>
+ <tracks>
+  <track name="Duck" type="audio">
+   <properties>
+    <input-bus>Master</input-bus>
+    <output-bus>Master</output-bus>
+   </properties>
+   <state>
+    <mute>false</mute>
+    <solo>false</solo>
+    <record>false</record>
+    <monitor>true</monitor>
+    <gain>1</gain>
+    <panning>0</panning>
+   </state>
+   <plugins>
+    <plugin type="$type">
+     <filename>$file</filename>
+     <index>0</index>
+     <activated>true</activated>
+    </plugin>
+   </plugins>
+  </track>
+ </tracks>
+</session>
+EOF
+
+export JACK_DEFAULT_SERVER="tovidrell-qtractor-$$" JACK_NO_START_SERVER=1 XDG_CONFIG_HOME="$out/cfg" \
+  XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/data" XDG_RUNTIME_DIR="$out/run"
+pids=()
+cleanup() {
+  if [ -n "${qtractor_pid:-}" ]; then
+    kill "$qtractor_pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$qtractor_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$qtractor_pid" 2>/dev/null || true
+  fi
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+jackd --no-realtime -d dummy -r 48000 -p "${QTR_PERIOD:-512}" > "$out/jackd.log" 2>&1 & pids+=($!)
+Xvfb -displayfd 5 -screen 0 1280x900x24 -nolisten tcp 5> "$out/display" 2> "$out/xvfb.log" & pids+=($!)
+for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$out/display")"
+sleep 1
+LD_PRELOAD="$out/no-alsa-sequencer.so" qtractor "$out/session.qtr" > "$out/qtractor.log" 2>&1 &
+qtractor_pid=$!
+for _ in $(seq 300); do jack_lsp 2>/dev/null | grep -q '^Qtractor:Master/out_1$' && break; sleep 0.1; done
+sleep 3
+kill -0 "$qtractor_pid" 2>/dev/null || { cat "$out/qtractor.log" >&2; echo "Qtractor exited while starting" >&2; exit 1; }
+if grep -q 'plugin not found' "$out/qtractor.log" || ! jack_lsp | grep -q '^Qtractor:Master/out_1$'; then
+  cat "$out/qtractor.log" >&2
+  echo "Qtractor did not load the $format plug-in" >&2
+  exit 1
+fi
+
+(cd "$out" && exec ./transport capture.bin "${moves[@]}" > transport.log 2>&1) &
+transport_pid=$!
+pids=("$transport_pid" "${pids[@]}")
+for _ in $(seq 100); do grep -q '^sr=' "$out/transport.log" 2>/dev/null && break; sleep 0.1; done
+before=$(grep -c XRun "$out/jackd.log" || true)
+jack_connect tbsrc:out_1 Qtractor:Master/in_1
+jack_connect tbsrc:out_2 Qtractor:Master/in_2
+jack_connect Qtractor:Master/out_1 tbrec:in_1
+jack_connect Qtractor:Metronome/out_1 tbrec:in_2
+wait "$transport_pid"
+after=$(grep -c XRun "$out/jackd.log" || true)
+echo $(( after - before )) > "$out/xruns"
+test -s "$out/capture.bin"
