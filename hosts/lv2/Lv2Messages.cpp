@@ -103,7 +103,7 @@ void MessageWriter::musicalPosition (const TimePosition& position)
     }
     else if (position.fields == TimePosition::Fields::qtractor)
     {
-        // As recorded from Qtractor 0.9.31 (tests/lv2/hosts/qtractor.txt): bar 2's third beat in
+        // As recorded from Qtractor 0.9.31 (tests/lv2/hosts/qtractor-*.txt): bar 2's third beat in
         // 4/4 is bar 2, barBeat 8, beat 3.
         lv2_atom_forge_key (forge, ids.timeBar);
         lv2_atom_forge_long (forge, position.bar);

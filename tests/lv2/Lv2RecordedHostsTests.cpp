@@ -143,7 +143,9 @@ TEST (Lv2RecordedHosts, InQtractorEveryBeatDucksToTheSample)
         auto reference = createInstance (recording.sampleRate);
         ASSERT_NE (reference, nullptr);
         const auto expected = renderGains (*reference, static_cast<int> (recording.totalFrames()), timeline);
-        const auto ducked = std::count_if (expected.begin(), expected.end(), [] (float gain) { return gain < 0.01f; });
+        const auto silent = [] (float gain)
+        { return gain < 0.01f; };
+        const auto ducked = std::count_if (expected.begin(), expected.end(), silent);
         ASSERT_GT (ducked, 8 * 500) << "fewer than eight beats ducked";
 
         for (const auto& [port, samples] : outcome.outputs)
