@@ -50,6 +50,12 @@ target_include_directories(ToviDrell PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source"
 configure_file(resources/ToviDrell.rc.in "${CMAKE_BINARY_DIR}/resources/ToviDrell.rc" @ONLY)
 configure_file(resources/ToviDrell.manifest "${CMAKE_BINARY_DIR}/resources/ToviDrell.manifest" COPYONLY)
 
+set(rc_file "${CMAKE_BINARY_DIR}/resources/ToviDrell.rc")
+set(rc_file_definition "")
+if(WIN32 AND MSVC)
+    set(rc_file_definition "JUCE_USER_DEFINED_RC_FILE=\"${rc_file}\"")
+endif()
+
 target_compile_definitions(ToviDrell
     PUBLIC
         JUCE_WEB_BROWSER=0
@@ -62,7 +68,15 @@ target_compile_definitions(ToviDrell
         # envelope to its input. Its licence goes with its metadata.
         JUCE_LV2_PLUGIN_CLASS="lv2:EnvelopePlugin"
         JUCE_LV2_LICENSE_URI="http://spdx.org/licenses/AGPL-3.0-or-later"
-        $<$<PLATFORM_ID:Windows>:JUCE_USER_DEFINED_RC_FILE="${CMAKE_BINARY_DIR}/resources/ToviDrell.rc">)
+        ${rc_file_definition})
+
+# GNU windres hands its definitions to the preprocessor through a shell, unquoted, so the quotes
+# around the file's name need one more escape; it looks for the files a script names in its
+# include folders.
+if(WIN32 AND NOT MSVC)
+    target_compile_definitions(ToviDrell_rc_lib PRIVATE "JUCE_USER_DEFINED_RC_FILE=\\\"${rc_file}\\\"")
+    target_include_directories(ToviDrell_rc_lib PRIVATE "${CMAKE_BINARY_DIR}/resources")
+endif()
 
 target_link_libraries(ToviDrell
     PRIVATE

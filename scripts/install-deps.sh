@@ -3,6 +3,7 @@
 # Installs what a fresh Debian 12 machine lacks, for one of three purposes:
 #   bash scripts/install-deps.sh build     build the plug-in and its demo host (the first README command)
 #   bash scripts/install-deps.sh package   build the Debian package (scripts/build-package.sh)
+#   bash scripts/install-deps.sh windows   cross-build the Windows module and run it under Wine
 #   bash scripts/install-deps.sh test      everything the test command needs (the default)
 # Each purpose includes the ones above it. JUCE itself comes with the CMake configure step
 # (cmake/FetchJuce.cmake). Idempotent and quiet when all is present.
@@ -21,6 +22,12 @@ BUILD_PACKAGES=(
 )
 # Debian's packaging tools, and the image libraries the package links instead of the framework's copies.
 PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot libjpeg-dev libpng-dev zlib1g-dev)
+# Debian's MinGW-w64 (the POSIX-threads GCC), Wine to run what it builds, the font the framework
+# asks for under Wine, and a reader of Windows executables for the checks of the built module.
+WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine64 ttf-bitstream-vera python3-pefile zip
+)
 # Test frameworks, sanitizer runtimes, the virtual display and a tracer of what the X server
 # answers, the LV2 test hosts, Ardour, lintian, what lv2lint builds with (it comes from its
 # archive), the LV2 hosts that speak no atoms: ffmpeg, lv2file, ecasound, PipeWire, and Qtractor
@@ -39,8 +46,9 @@ TEST_PACKAGES=(
 case "$purpose" in
   build) PACKAGES=("${BUILD_PACKAGES[@]}") ;;
   package) PACKAGES=("${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}") ;;
-  test) PACKAGES=("${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
-  *) echo "usage: $0 [build|package|test]" >&2; exit 2 ;;
+  windows) PACKAGES=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}") ;;
+  test) PACKAGES=("${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: $0 [build|package|windows|test]" >&2; exit 2 ;;
 esac
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -53,6 +61,39 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing Debian packages: ${missing[*]}"
   as_root apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The Windows API headers of MinGW-w64 13.0.0 that Debian's release 10 lacks or has too old (the
+# newer Direct2D device contexts, UI Automation), laid over Debian's: from the archive beside the
+# project, checked by its SHA-256, else from the release's tag.
+if [ "$purpose" = windows ] || [ "$purpose" = test ]; then
+  headers_version="13.0.0"
+  headers_sha256="b2f2592b5d063eafa74d07fbb04218a6d515fe70fd3214739974d5cd82894d4f"
+  headers_dir="$DEPS_DIR/mingw-w64-headers-v$headers_version"
+  headers_files=(d2d1.h d2d1_1.h d2d1_1helper.h d2d1_2.h d2d1_2helper.h d2d1_3.h d2d1_3helper.h d2d1effectauthor.h
+    d2d1effecthelpers.h d2d1effects.h d2d1effects_1.h d2d1effects_2.h d2d1helper.h d2d1svg.h d2dbasetypes.h dcommon.h
+    uiautomation.h uiautomationclient.h uiautomationcore.h uiautomationcoreapi.h)
+  headers_stamp="$headers_sha256 ${headers_files[*]}"
+  if [ "$(cat "$headers_dir/.stamp" 2>/dev/null)" != "$headers_stamp" ]; then
+    echo "Laying MinGW-w64 $headers_version's Direct2D and UI Automation headers over Debian's"
+    headers_work="$(mktemp -d)"
+    archive="${TOVIDRELL_MINGW_HEADERS_ARCHIVE:-$(cd "$(dirname "$0")/.." && pwd)/../shared/deps/mingw-w64-headers-v$headers_version.tar.xz}"
+    if [ -f "$archive" ]; then
+      echo "$headers_sha256  $archive" | sha256sum --check --quiet
+      tar -xf "$archive" -C "$headers_work"
+    else
+      git clone --quiet --depth 1 --branch "v$headers_version" https://git.code.sf.net/p/mingw-w64/mingw-w64 \
+        "$headers_work/mingw-w64-v$headers_version"
+    fi
+    rm -rf "$headers_dir"
+    mkdir -p "$headers_dir"
+    for file in "${headers_files[@]}"; do
+      cp "$headers_work/mingw-w64-v$headers_version/mingw-w64-headers/include/$file" "$headers_dir/"
+    done
+    cp -r "$headers_work/mingw-w64-v$headers_version/"{COPYING,COPYING.MinGW-w64,DISCLAIMER,DISCLAIMER.PD} "$headers_dir/"
+    echo "$headers_stamp" > "$headers_dir/.stamp"
+    rm -rf "$headers_work"
+  fi
 fi
 
 [ "$purpose" = test ] || exit 0

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# Builds ToviDrell for 64-bit Windows on this Linux machine, with Debian's MinGW-w64 and
+# MinGW-w64 13's newer Direct2D and UI Automation headers laid over its own, and zips it:
+#   bash scripts/build-windows.sh          -> out/ToviDrell-<version>-windows-x64.zip
+# The zip holds the ToviDrell.vst3 bundle (Contents/x86_64-win/ToviDrell.vst3 and the
+# framework's moduleinfo.json), ToviDrell.clap, the install note, the licence and the list of
+# third-party software. Linked statically: the module needs nothing but Windows itself.
+# TOVIDRELL_WINDOWS_TESTS=ON builds the project's VST3 host and its tests for Windows beside it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+# Let clones in other folders share the compiler cache.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
+bash scripts/install-deps.sh windows
+export TOVIDRELL_MINGW_HEADERS="${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}/mingw-w64-headers-v13.0.0"
+
+tests="${TOVIDRELL_WINDOWS_TESTS:-OFF}"
+bash scripts/configure.sh build-windows --toolchain "$root/cmake/MinGW-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DTOVIDRELL_BUILD_TOOLS=OFF -DTOVIDRELL_BUILD_BENCHMARKS=OFF -DTOVIDRELL_BUILD_TESTS="$tests"
+targets=(ToviDrell_VST3 ToviDrell_CLAP)
+[ "$tests" = OFF ] || targets+=(windows_host_tests)
+cmake --build build-windows --target "${targets[@]}"
+
+version="$(sed -n 's/^project(ToviDrell VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+artefacts="build-windows/ToviDrell_artefacts/Release"
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+dir="$stage/ToviDrell-$version-windows-x64"
+mkdir -p "$dir"
+cp -R "$artefacts/VST3/ToviDrell.vst3" "$dir/"
+cp "$artefacts/CLAP/ToviDrell.clap" "$dir/"
+cp packaging/INSTALL-Windows.txt "$dir/INSTALL.txt"
+cp LICENSE THIRD-PARTY.md "$dir/"
+mkdir -p out
+rm -f "out/ToviDrell-$version-windows-x64.zip"
+(cd "$stage" && zip -qrX "$root/out/ToviDrell-$version-windows-x64.zip" "ToviDrell-$version-windows-x64")
+echo "Built out/ToviDrell-$version-windows-x64.zip"
