@@ -77,6 +77,13 @@ if(WIN32 AND NOT MSVC)
     target_compile_definitions(ToviDrell_rc_lib PRIVATE "JUCE_USER_DEFINED_RC_FILE=\\\"${rc_file}\\\"")
     target_include_directories(ToviDrell_rc_lib PRIVATE "${CMAKE_BINARY_DIR}/resources")
 endif()
+# The framework's script includes the product's, which no compiler reports as a dependency: a
+# new version or manifest would otherwise leave the old resources in the module.
+if(WIN32)
+    get_target_property(framework_rc_sources ToviDrell_rc_lib SOURCES)
+    set_source_files_properties(${framework_rc_sources} PROPERTIES
+        OBJECT_DEPENDS "${rc_file};${CMAKE_BINARY_DIR}/resources/ToviDrell.manifest")
+endif()
 
 target_link_libraries(ToviDrell
     PRIVATE

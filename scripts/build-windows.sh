@@ -6,7 +6,8 @@
 # The zip holds the ToviDrell.vst3 bundle (Contents/x86_64-win/ToviDrell.vst3 and the
 # framework's moduleinfo.json), ToviDrell.clap, the install note, the licence and the list of
 # third-party software. Linked statically: the module needs nothing but Windows itself.
-# TOVIDRELL_WINDOWS_TESTS=ON builds the project's VST3 host and its tests for Windows beside it.
+# TOVIDRELL_WINDOWS_TESTS=ON builds the project's hosts, tools and tests for Windows beside it
+# (ctest --test-dir build-windows runs them under Wine).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -19,10 +20,12 @@ export TOVIDRELL_MINGW_HEADERS="${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-dep
 
 tests="${TOVIDRELL_WINDOWS_TESTS:-OFF}"
 bash scripts/configure.sh build-windows --toolchain "$root/cmake/MinGW-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DTOVIDRELL_BUILD_TOOLS=OFF -DTOVIDRELL_BUILD_BENCHMARKS=OFF -DTOVIDRELL_BUILD_TESTS="$tests"
-targets=(ToviDrell_VST3 ToviDrell_CLAP)
-[ "$tests" = OFF ] || targets+=(windows_host_tests)
-cmake --build build-windows --target "${targets[@]}"
+  -DTOVIDRELL_BUILD_TOOLS="$tests" -DTOVIDRELL_BUILD_BENCHMARKS=OFF -DTOVIDRELL_BUILD_TESTS="$tests"
+if [ "$tests" = OFF ]; then
+  cmake --build build-windows --target ToviDrell_VST3 ToviDrell_CLAP
+else
+  cmake --build build-windows
+fi
 
 version="$(sed -n 's/^project(ToviDrell VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 artefacts="build-windows/ToviDrell_artefacts/Release"

@@ -3,7 +3,7 @@
 # Builds everything and runs every test, phase by phase:
 #   set-up, source checks (GitHub Actions file validated, SPDX lines), display, install and uninstall (the first
 #   README command), release build, release tests, Qtractor (the LV2 plug-in and the CLAP in Qtractor
-#   itself, on its beats), Debian package (built, linted, installed, loaded, removed),
+#   itself, on its beats), Windows build (MinGW-w64) and Windows tests (under Wine), Debian package (built, linted, installed, loaded, removed),
 #   sanitizer build (clang: AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing
 #   coverage in one), sanitizer tests, fuzzing (FUZZ_SECONDS per target, 60 by default),
 #   ThreadSanitizer build, thread stress test.
@@ -33,7 +33,7 @@ if [ -n "$juce_tree" ]; then
   release_flags=("-DTOVIDRELL_JUCE_TREE=$juce_tree")
   logs=("$release_dir/ctest-release.log")
 else
-  logs=(build/ctest-release.log build-sanitize/ctest-sanitize.log build-tsan/ctest-tsan.log)
+  logs=(build/ctest-release.log build-windows/ctest-windows.log build-sanitize/ctest-sanitize.log build-tsan/ctest-tsan.log)
 fi
 
 # Let clones in other folders share the compiler cache.
@@ -146,6 +146,17 @@ case $qtractor_status in
   2) finish "not measured: JACK dropped periods" ;;
   *) exit 1 ;;
 esac
+
+begin "Windows build"
+TOVIDRELL_WINDOWS_TESTS=ON bash scripts/build-windows.sh
+finish "built with MinGW-w64, zipped in out/"
+
+begin "Windows tests"
+windows_tests_status=0
+WINEPREFIX="$root/build-windows/wine-prefix" run_ctest build-windows/ctest-windows.log --test-dir build-windows || windows_tests_status=$?
+WINEPREFIX="$root/build-windows/wine-prefix" wineserver -k 2>/dev/null || true
+[ $windows_tests_status -eq 0 ] || exit $windows_tests_status
+finish "$(ctest_counts build-windows/ctest-windows.log), under Wine"
 
 begin "Debian package"
 bash scripts/build-package.sh

@@ -17,9 +17,11 @@ namespace
     // Linux and macOS builds store the identifier's sixteen characters in reading order;
     // Windows builds in the COM layout, with the first three fields little-endian.
 #if defined(_WIN32)
+    constexpr int kindByte = 1; // the third character, after the first field's bytes are reversed
     const uint8_t componentBytes[16] { 0x54, 0x54, 0x53, 0x56, 0x44, 0x76, 0x74, 0x6C, 0x6F, 0x76, 0x69, 0x64, 0x72, 0x65, 0x6C, 0x6C };
     const uint8_t controllerBytes[16] { 0x54, 0x45, 0x53, 0x56, 0x44, 0x76, 0x74, 0x6C, 0x6F, 0x76, 0x69, 0x64, 0x72, 0x65, 0x6C, 0x6C };
 #else
+    constexpr int kindByte = 2;
     const uint8_t componentBytes[16] { 0x56, 0x53, 0x54, 0x54, 0x76, 0x44, 0x6C, 0x74, 0x6F, 0x76, 0x69, 0x64, 0x72, 0x65, 0x6C, 0x6C };
     const uint8_t controllerBytes[16] { 0x56, 0x53, 0x45, 0x54, 0x76, 0x44, 0x6C, 0x74, 0x6F, 0x76, 0x69, 0x64, 0x72, 0x65, 0x6C, 0x6C };
 #endif
@@ -168,9 +170,9 @@ TEST (Factory, IdentifiersDifferInTheComponentOrControllerCharacterOnly)
         if (component.cid[i] != controller.cid[i])
             differing.push_back (i);
 
-    ASSERT_EQ (differing, std::vector<int> { 2 });
-    EXPECT_EQ (static_cast<uint8_t> (component.cid[2]), 0x54);
-    EXPECT_EQ (static_cast<uint8_t> (controller.cid[2]), 0x45);
+    ASSERT_EQ (differing, std::vector<int> { kindByte });
+    EXPECT_EQ (static_cast<uint8_t> (component.cid[kindByte]), 0x54);
+    EXPECT_EQ (static_cast<uint8_t> (controller.cid[kindByte]), 0x45);
 }
 
 TEST (Factory, CreatesTheTwoProductClassesWithTheirInterfaces)

@@ -7,7 +7,9 @@
 
 #include "ClapFixture.h"
 #include "HostFixture.h"
-#include "Lv2Fixture.h"
+#if TOVIDRELL_WITH_LV2
+    #include "Lv2Fixture.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,7 @@ TEST (WhatHostsKeep, EachFormatSavesTheRecordedStateAndRestoresIt)
         EXPECT_TRUE (clap->loadState (asBytes (recorded ("clap-state" + suffix + ".bin"))));
         EXPECT_NEAR (claptest::mixPercent (*clap), percent, 1.0e-4);
 
+#if TOVIDRELL_WITH_LV2
         // LV2: the plug-in's own part of the state a host saves (the rest is the host's Turtle).
         auto lv2Source = lv2test::createInstance();
         ASSERT_NE (lv2Source, nullptr);
@@ -92,6 +95,7 @@ TEST (WhatHostsKeep, EachFormatSavesTheRecordedStateAndRestoresIt)
         lv2test::setMix (*lv2, otherMix);
         ASSERT_TRUE (lv2->restoreState (lv2test::withStateLiteral (saved, "\"" + recorded ("lv2-state" + suffix + ".txt") + "\"")));
         EXPECT_NEAR (lv2test::savedMixPercent (*lv2), percent, 1.0e-4);
+#endif
     }
 }
 
@@ -99,8 +103,15 @@ TEST (WhatHostsKeep, TheRegistrationHostsCacheIsTheRecordedOne)
 {
     // A host's plug-in cache keys on these: the VST3 classes and the LV2 ports, parameters and UI.
     const auto vst3Bundle = fs::path (builtModulePath()).parent_path().parent_path();
-    EXPECT_TRUE (areTheRecorded ("moduleinfo.json", readFile (vst3Bundle / "Resources" / "moduleinfo.json")));
+    auto moduleInfo = readFile (vst3Bundle / "Resources" / "moduleinfo.json");
+#if defined(_WIN32)
+    // The framework's helper writes it as Windows text, with a carriage return before each line end.
+    moduleInfo.erase (std::remove (moduleInfo.begin(), moduleInfo.end(), '\r'), moduleInfo.end());
+#endif
+    EXPECT_TRUE (areTheRecorded ("moduleinfo.json", moduleInfo));
 
+#if TOVIDRELL_WITH_LV2
     for (const auto* file : { "manifest.ttl", "dsp.ttl", "ui.ttl" })
         EXPECT_TRUE (areTheRecorded (std::string ("lv2/") + file, readFile (fs::path (lv2test::bundlePath()) / file)));
+#endif
 }
