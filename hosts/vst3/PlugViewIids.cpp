@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// Defines the identifiers of the view, scaling and run-loop interfaces the editor host uses.
+// Defines the identifiers of the view, scaling and (Linux) run-loop interfaces the editor hosts use.
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
