@@ -53,6 +53,20 @@ esac
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
+# A pinned source: its archive beside the project, checked by its SHA-256, unpacked into a folder;
+# without the archive, the given command fetches it from its official place instead.
+shared_deps="$(cd "$(dirname "$0")/.." && pwd)/../shared/deps"
+unpack_pinned() {
+  local archive="$1" sha256="$2" into="$3"
+  shift 3
+  if [ -f "$archive" ]; then
+    echo "$sha256  $archive" | sha256sum --check --quiet
+    tar -xf "$archive" -C "$into"
+  else
+    "$@"
+  fi
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -77,14 +91,12 @@ if [ "$purpose" = windows ] || [ "$purpose" = test ]; then
   if [ "$(cat "$headers_dir/.stamp" 2>/dev/null)" != "$headers_stamp" ]; then
     echo "Laying MinGW-w64 $headers_version's Direct2D and UI Automation headers over Debian's"
     headers_work="$(mktemp -d)"
-    archive="${TOVIDRELL_MINGW_HEADERS_ARCHIVE:-$(cd "$(dirname "$0")/.." && pwd)/../shared/deps/mingw-w64-headers-v$headers_version.tar.xz}"
-    if [ -f "$archive" ]; then
-      echo "$headers_sha256  $archive" | sha256sum --check --quiet
-      tar -xf "$archive" -C "$headers_work"
-    else
+    clone_headers() {
       git clone --quiet --depth 1 --branch "v$headers_version" https://git.code.sf.net/p/mingw-w64/mingw-w64 \
         "$headers_work/mingw-w64-v$headers_version"
-    fi
+    }
+    unpack_pinned "${TOVIDRELL_MINGW_HEADERS_ARCHIVE:-$shared_deps/mingw-w64-headers-v$headers_version.tar.xz}" \
+      "$headers_sha256" "$headers_work" clone_headers
     rm -rf "$headers_dir"
     mkdir -p "$headers_dir"
     for file in "${headers_files[@]}"; do
@@ -128,14 +140,12 @@ lv2lint_stamp="$lv2lint_commit $lv2lint_cflags"
 if [ "$(cat "$lv2lint_dir/.stamp" 2>/dev/null)" != "$lv2lint_stamp" ]; then
   echo "Building lv2lint ${lv2lint_commit:0:7}"
   lv2lint_work="$(mktemp -d)"
-  archive="${TOVIDRELL_LV2LINT_ARCHIVE:-$(cd "$(dirname "$0")/.." && pwd)/../shared/deps/lv2lint-${lv2lint_commit:0:7}.tar.xz}"
-  if [ -f "$archive" ]; then
-    echo "$lv2lint_sha256  $archive" | sha256sum --check --quiet
-    tar -xf "$archive" -C "$lv2lint_work"
-  else
+  clone_lv2lint() {
     git clone --quiet https://github.com/amsynth/lv2lint "$lv2lint_work/lv2lint-${lv2lint_commit:0:7}"
     git -C "$lv2lint_work/lv2lint-${lv2lint_commit:0:7}" checkout --quiet "$lv2lint_commit"
-  fi
+  }
+  unpack_pinned "${TOVIDRELL_LV2LINT_ARCHIVE:-$shared_deps/lv2lint-${lv2lint_commit:0:7}.tar.xz}" \
+    "$lv2lint_sha256" "$lv2lint_work" clone_lv2lint
   CFLAGS="$lv2lint_cflags" meson setup --prefix "$lv2lint_dir" -Delf-tests=enabled -Dx11-tests=enabled \
     "$lv2lint_work/build" "$lv2lint_work/lv2lint-${lv2lint_commit:0:7}" >/dev/null
   ninja -C "$lv2lint_work/build" install >/dev/null
