@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "EditorHost.h"
 
+#include "EditorView.h"
+
 #include <algorithm>
 #include <poll.h>
 
@@ -120,31 +122,10 @@ EditorWindow::~EditorWindow()
 
 bool EditorWindow::open (Vst::IEditController& controller, std::string& error, double scale)
 {
-    view = owned (controller.createView (Vst::ViewType::kEditor));
+    view = createEditorView (controller, kPlatformTypeX11EmbedWindowID, scale, size, error);
 
     if (view == nullptr)
-    {
-        error = "createView (\"editor\") gave no view";
         return false;
-    }
-
-    if (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
-    {
-        error = "X11EmbedWindowID not supported";
-        return false;
-    }
-
-    if (scale > 0.0 && ! setScale (scale))
-    {
-        error = "the view does not take the host's scale";
-        return false;
-    }
-
-    if (view->getSize (&size) != kResultOk)
-    {
-        error = "getSize failed";
-        return false;
-    }
 
     window = std::make_unique<x11host::HostWindow> (display, size.getWidth(), size.getHeight());
     runLoopFrame = owned (new RunLoopFrame());
@@ -169,8 +150,7 @@ bool EditorWindow::open (Vst::IEditController& controller, std::string& error, d
 
 bool EditorWindow::setScale (double scale)
 {
-    FUnknownPtr<IPlugViewContentScaleSupport> scaling (view);
-    return scaling != nullptr && scaling->setContentScaleFactor ((IPlugViewContentScaleSupport::ScaleFactor) scale) == kResultTrue;
+    return view != nullptr && setContentScale (*view, scale);
 }
 
 void EditorWindow::close()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "Win32EditorHost.h"
 
-#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "EditorView.h"
 
 namespace vst3host
 {
@@ -60,36 +60,10 @@ Win32EditorWindow::~Win32EditorWindow()
 
 bool Win32EditorWindow::open (Vst::IEditController& controller, std::string& error, double scale)
 {
-    view = owned (controller.createView (Vst::ViewType::kEditor));
+    view = createEditorView (controller, kPlatformTypeHWND, scale, size, error);
 
     if (view == nullptr)
-    {
-        error = "createView (\"editor\") gave no view";
         return false;
-    }
-
-    if (view->isPlatformTypeSupported (kPlatformTypeHWND) != kResultTrue)
-    {
-        error = "HWND not supported";
-        return false;
-    }
-
-    if (scale > 0.0)
-    {
-        FUnknownPtr<IPlugViewContentScaleSupport> scaling (view);
-
-        if (scaling == nullptr || scaling->setContentScaleFactor ((IPlugViewContentScaleSupport::ScaleFactor) scale) != kResultTrue)
-        {
-            error = "the view does not take the host's scale";
-            return false;
-        }
-    }
-
-    if (view->getSize (&size) != kResultOk)
-    {
-        error = "getSize failed";
-        return false;
-    }
 
     RECT bounds { 0, 0, size.getWidth(), size.getHeight() };
     AdjustWindowRectEx (&bounds, Frame::style, FALSE, Frame::exStyle);

@@ -33,9 +33,9 @@ def read(path):
 
 
 def beats(path):
-    """The rows of each whole beat while the transport rolled, and the frames where a duck may be
-    that is not on a beat: a list of (click, length, row), the length negative for a beat that
-    holds a tempo change, and the frames of misplaced ducks."""
+    """The capture's rate; a row of gains for each whole beat the transport rolled through, as
+    (click, length, gains), the length negative for a beat that holds a tempo change; and the
+    frames that duck where Qtractor has no beat."""
     rate, period, gain, metronome, frames, states = read(path)
     rolling = np.repeat(states == 1, period)
     clicks = np.where((metronome > 0.5) & (np.r_[0.0, metronome[:-1]] <= 0.5))[0]

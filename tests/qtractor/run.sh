@@ -35,6 +35,14 @@ capture() {
   return 2
 }
 
+# One comparison of a scenario's captures (beats.py's arguments after the name); a failure marks
+# the scenario and the run.
+check() {
+  local name="$1"; shift
+  /usr/bin/python3 "$here/beats.py" "$@" > "$out/$scenario-$name.txt" || { verdict=FAILED; failed=1; }
+  sed -n 's/^beats: /   '"$name"': beats: /p; s/^a duck/   '"$name"': a duck/p' "$out/$scenario-$name.txt"
+}
+
 failed=0 unmeasured=0
 results=()
 for scenario in from-a-beat between-beats locate pause tempo; do
@@ -50,11 +58,6 @@ for scenario in from-a-beat between-beats locate pause tempo; do
   [ $status -eq 0 ] || { failed=1; results+=("$(printf '%-14s FAILED: the session did not run' "$scenario")"); continue; }
 
   verdict=passed
-  check() {
-    local name="$1"; shift
-    if /usr/bin/python3 "$here/beats.py" "$@" > "$out/$scenario-$name.txt"; then :; else verdict=FAILED; failed=1; fi
-    sed -n 's/^beats: /   '"$name"': beats: /p; s/^a duck/   '"$name"': a duck/p' "$out/$scenario-$name.txt"
-  }
   check "LV2 against the CLAP" "$out/$scenario-lv2/capture.bin" --against "$out/$scenario-clap/capture.bin"
   check "LV2 against the worked example" "$out/$scenario-lv2/capture.bin" --worked-example
   check "CLAP against the worked example" "$out/$scenario-clap/capture.bin" --worked-example

@@ -97,20 +97,21 @@ TEST (EditorInAWindowsHost, OpensInAHostWindowAtTheHostsScaleAndDraws)
         const auto background = 0x141920u;
         int width = 0, height = 0;
         std::vector<uint32_t> pixels;
+        const auto corner = [&]
+        { return pixels.empty() ? 0u : pixels[(size_t) (4 * scale * width + 4 * scale)]; };
 
         for (auto waited = 0ms; waited < 10000ms; waited += 100ms)
         {
             vst3host::Win32EditorWindow::pump (100ms);
             pixels = window.capture (width, height);
 
-            if (waited >= 1000ms && ! pixels.empty() && channelDistance (pixels[(size_t) (4 * scale * width + 4 * scale)], background) <= 2)
+            if (waited >= 1000ms && channelDistance (corner(), background) <= 2)
                 break;
         }
 
         ASSERT_EQ (width, 500 * scale);
         ASSERT_EQ (height, 270 * scale);
-        EXPECT_LE (channelDistance (pixels[(size_t) (4 * scale * width + 4 * scale)], background), 2)
-            << std::hex << "the window shows " << pixels[(size_t) (4 * scale * width + 4 * scale)];
+        EXPECT_LE (channelDistance (corner(), background), 2) << std::hex << "the window shows " << corner();
         save (pixels, width, height, "editor-at-" + std::to_string (scale) + ".raw");
         window.close();
     }
