@@ -7,13 +7,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-# Let clones in other folders share the compiler cache.
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-
 bash scripts/install-deps.sh build
 
 # The plug-in and the demo host only; the test command turns the tests back on in the same tree.
-bash scripts/configure.sh build -DCMAKE_BUILD_TYPE=Release \
+bash scripts/configure-release.sh build \
   -DTOVIDRELL_BUILD_TESTS=OFF -DTOVIDRELL_BUILD_BENCHMARKS=OFF -DTOVIDRELL_BUILD_TOOLS=ON
 cmake --build build --target ToviDrell_VST3 ToviDrell_LV2 ToviDrell_CLAP tovidrell-render
 

@@ -42,9 +42,7 @@ use_archive() {
 use_archive TOVIDRELL_JUCE_ARCHIVE "${TOVIDRELL_JUCE_ARCHIVE:-$root/../shared/deps/JUCE-8.0.12.tar.xz}"
 use_archive TOVIDRELL_CLAP_ARCHIVE "${TOVIDRELL_CLAP_ARCHIVE:-$root/../shared/deps/clap-juce-extensions-51a9359.tar.xz}"
 
-# Compiler cache hits whichever folder the project was cloned into. debhelper gives the build a
-# HOME of its own, so the cache is named explicitly.
-export CCACHE_BASEDIR="$source_dir" CCACHE_NOHASHDIR=1 CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*"
+# debhelper gives the build a HOME of its own, so the compiler cache is named explicitly.
 if command -v ccache >/dev/null; then
   CCACHE_DIR="$(ccache -k cache_dir)"
   export CCACHE_DIR

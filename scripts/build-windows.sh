@@ -12,9 +12,6 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-# Let clones in other folders share the compiler cache.
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-
 bash scripts/install-deps.sh windows
 export TOVIDRELL_MINGW_HEADERS="${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}/mingw-w64-headers-v13.0.0"
 

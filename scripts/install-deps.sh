@@ -12,16 +12,18 @@ set -euo pipefail
 DEPS_DIR="${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}"
 purpose="${1:-test}"
 
-# The compiler, CMake, the headers the framework compiles against, and lilv for the LV2 demo.
+# The compiler, Debian's build flags, CMake, the headers the framework compiles against, the image
+# libraries the plug-in links instead of the framework's copies, and lilv for the LV2 demo.
 BUILD_PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache git
+  build-essential dpkg-dev cmake ninja-build pkg-config ccache git
+  libjpeg-dev libpng-dev zlib1g-dev
   libfreetype-dev libfontconfig1-dev
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
   libxrandr-dev libxrender-dev
   liblilv-dev
 )
-# Debian's packaging tools, and the image libraries the package links instead of the framework's copies.
-PACKAGE_PACKAGES=(debhelper dpkg-dev fakeroot libjpeg-dev libpng-dev zlib1g-dev)
+# Debian's packaging tools.
+PACKAGE_PACKAGES=(debhelper fakeroot)
 # Debian's MinGW-w64 (the POSIX-threads GCC), Wine to run what it builds, the font the framework
 # asks for under Wine, and a reader of Windows executables for the checks of the built module.
 WINDOWS_PACKAGES=(

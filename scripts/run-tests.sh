@@ -7,6 +7,8 @@
 #   sanitizer build (clang: AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing
 #   coverage in one), sanitizer tests, fuzzing (FUZZ_SECONDS per target, 60 by default),
 #   ThreadSanitizer build, thread stress test.
+# The Windows, package, sanitizer and ThreadSanitizer builds run beside the tests from the release
+# tests on (scripts/build-test-trees.sh); their phases wait for them and show their output.
 # Starts its own X server for the editor tests. Ends with one line per phase.
 #
 #   scripts/run-tests.sh [--juce-tree TREE]
@@ -36,8 +38,6 @@ else
   logs=(build/ctest-release.log build-windows/ctest-windows.log build-sanitize/ctest-sanitize.log build-tsan/ctest-tsan.log)
 fi
 
-# Let clones in other folders share the compiler cache.
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 fuzz_seconds="${FUZZ_SECONDS:-60}"
 
 summary=()
@@ -59,6 +59,7 @@ finish() {
 report() {
   local code=$?
   [ -n "$phase_name" ] && summary+=("$(printf '%-22s %-44s %5d s' "$phase_name" "FAILED" $(( $(date +%s) - phase_start )))")
+  [ -n "${trees_pid:-}" ] && kill -- "-$trees_pid" 2>/dev/null || true
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
   echo
   echo "=== Summary"
@@ -89,9 +90,6 @@ run_ctest() {
   local log="$1"; shift
   ctest "$@" --output-on-failure -j 2 2>&1 | tee "$log"
 }
-
-sanitizer_flags="-O1 -gline-tables-only -DNDEBUG"
-configure() { bash scripts/configure.sh "$@"; }
 
 begin "set-up"
 bash scripts/install-deps.sh test
@@ -125,12 +123,21 @@ if [ -z "$juce_tree" ]; then
 fi
 
 begin "release build"
-configure "$release_dir" -DCMAKE_BUILD_TYPE=Release "${release_flags[@]}" \
+bash scripts/configure-release.sh "$release_dir" "${release_flags[@]}" \
   -DTOVIDRELL_BUILD_TESTS=ON -DTOVIDRELL_BUILD_BENCHMARKS=ON -DTOVIDRELL_BUILD_TOOLS=ON
 cmake --build "$release_dir"
 finish "built${juce_tree:+ on JUCE $juce_tree}"
 
 begin "release tests"
+if [ -z "$juce_tree" ]; then
+  # The builds the later phases need go on beside the tests, one after another and at the lowest
+  # priority: the tests mostly wait (for windows to draw, for Qtractor's sessions in real time)
+  # and take the processor first when they need it. In a session of its own, to be ended with
+  # the command.
+  trees="$root/build/test-trees"
+  setsid nice -n 19 bash scripts/build-test-trees.sh "$trees" &
+  trees_pid=$!
+fi
 run_ctest "$release_dir/ctest-release.log" --test-dir "$release_dir"
 finish "$(ctest_counts "$release_dir/ctest-release.log")"
 
@@ -147,9 +154,20 @@ case $qtractor_status in
   *) exit 1 ;;
 esac
 
+# Waits for one of the builds beside the tests and shows its output; the phase fails with it.
+# Prints how long the build itself took.
+await_tree() {
+  local name="$1" status="$trees/$1.status"
+  while [ ! -f "$status" ] && kill -0 "$trees_pid" 2>/dev/null; do sleep 1; done
+  cat "$trees/$name.log"
+  [ -f "$status" ] || { echo "the $name build did not run: an earlier build failed" >&2; return 1; }
+  read -r tree_status tree_seconds < "$status"
+  [ "$tree_status" -eq 0 ] || { echo "the $name build failed: $trees/$name.log" >&2; return 1; }
+}
+
 begin "Windows build"
-TOVIDRELL_WINDOWS_TESTS=ON bash scripts/build-windows.sh
-finish "built with MinGW-w64, zipped in out/"
+await_tree windows
+finish "built with MinGW-w64 (${tree_seconds} s), zipped in out/"
 
 begin "Windows tests"
 windows_tests_status=0
@@ -159,18 +177,14 @@ WINEPREFIX="$root/build-windows/wine-prefix" wineserver -k 2>/dev/null || true
 finish "$(ctest_counts build-windows/ctest-windows.log), under Wine"
 
 begin "Debian package"
-bash scripts/build-package.sh
+await_tree package
 deb="out/tovidrell_$(dpkg-parsechangelog -l debian/changelog -S Version)_amd64.deb"
 bash tests/package/test-package.sh "$deb" build
-finish "built, lintian-clean, installed, loaded, removed"
+finish "built (${tree_seconds} s), lintian-clean, installed, loaded, removed"
 
 begin "sanitizer build"
-CC=clang CXX=clang++ configure build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
-  -DTOVIDRELL_BUILD_TESTS=ON -DTOVIDRELL_SANITIZE=ON
-cmake --build build-sanitize --target ToviDrell_VST3 ToviDrell_LV2 ToviDrell_CLAP host_tests unit_tests editor_host_tests \
-  thread_stress_tests liberties_tests recorded_bytes_tests lv2_tests clap_tests idle_tests bare_server_tests state_fuzzer processing_fuzzer lv2_state_fuzzer clap_state_fuzzer
-finish "built (clang, ASan + UBSan + fuzzer coverage)"
+await_tree sanitizer
+finish "built (clang, ASan + UBSan + fuzzer coverage, ${tree_seconds} s)"
 
 begin "sanitizer tests"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
@@ -182,11 +196,8 @@ bash scripts/fuzz.sh "$fuzz_seconds" | tee build-sanitize/fuzz-summary.log
 finish "$(grep -c 'no finding' build-sanitize/fuzz-summary.log) targets without a finding"
 
 begin "thread sanitizer build"
-CC=clang CXX=clang++ configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_flags" \
-  -DTOVIDRELL_BUILD_TESTS=ON -DTOVIDRELL_TSAN=ON
-cmake --build build-tsan --target ToviDrell_VST3 ToviDrell_LV2 ToviDrell_CLAP thread_stress_tests liberties_tests
-finish "built (clang, TSan)"
+await_tree tsan
+finish "built (clang, TSan, ${tree_seconds} s)"
 
 begin "thread stress test"
 TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1" \
