@@ -16,9 +16,11 @@ maint_options="$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS *= *//p' debian/rules
 flags() { DEB_BUILD_MAINT_OPTIONS="$maint_options" dpkg-buildflags --get "$1"; }
 # debhelper adds CPPFLAGS to the compiler flags for CMake, which reads no CPPFLAGS, and gives
 # LDFLAGS to every kind of link.
+# The framework configures its helper tool's own build from the environment, as in the package.
 cppflags="$(flags CPPFLAGS)"
-ldflags="$(flags LDFLAGS)"
+CFLAGS="$(flags CFLAGS) $cppflags" CXXFLAGS="$(flags CXXFLAGS) $cppflags" LDFLAGS="$(flags LDFLAGS)"
+export CFLAGS CXXFLAGS LDFLAGS
 bash scripts/configure.sh "$dir" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_C_FLAGS="$(flags CFLAGS) $cppflags" -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $cppflags" \
-  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" \
+  -DCMAKE_C_FLAGS="$CFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS" \
+  -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$LDFLAGS" -DCMAKE_MODULE_LINKER_FLAGS="$LDFLAGS" \
   -DTOVIDRELL_SYSTEM_IMAGE_LIBRARIES=ON "$@"
