@@ -179,8 +179,8 @@ finish "$(ctest_counts build-windows/ctest-windows.log), under Wine"
 begin "Debian package"
 await_tree package
 deb="out/tovidrell_$(dpkg-parsechangelog -l debian/changelog -S Version)_amd64.deb"
-bash tests/package/test-package.sh "$deb" build
-finish "built (${tree_seconds} s), lintian-clean, installed, loaded, removed"
+bash tests/package/test-package.sh "$deb" build --same-code
+finish "built (${tree_seconds} s), lintian-clean, the tested code, installed, loaded, removed"
 
 begin "sanitizer build"
 await_tree sanitizer

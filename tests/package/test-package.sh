@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Tests the Debian package as a user meets it:
-#   bash tests/package/test-package.sh DEB BUILD_DIR
+#   bash tests/package/test-package.sh DEB BUILD_DIR [--same-code]
 # lints it, installs it with apt-get (as root, through sudo when not root), installs it again
 # over itself, loads the installed VST3, LV2 and CLAP through the project's hosts (the worked
 # example, a saved state restored, the editor opened), checks that the package depends on
 # every library the plug-ins load, removes it and checks that nothing is left. BUILD_DIR is
 # a release build with the tests and tools; DISPLAY must name an X server. The package is
-# removed however the test ends.
+# removed however the test ends. --same-code, for a BUILD_DIR configured by
+# scripts/configure-release.sh, also checks that the installed plug-ins' machine code is that
+# build's, byte for byte: the release tests then tested the code the package ships.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 deb="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 build="$(cd "$2" && pwd)"
+same_code="${3:-}"
 package=tovidrell
 vst3=/usr/lib/vst3/ToviDrell.vst3
 lv2=/usr/lib/lv2/ToviDrell.lv2
@@ -46,6 +49,20 @@ dpkg-query -L "$package" | sort > "$work/files"
 test -f "$vst3/Contents/x86_64-linux/ToviDrell.so"
 test -f "$lv2/manifest.ttl"
 test -f "$clap"
+
+if [ "$same_code" = --same-code ]; then
+  step "the installed plug-ins' machine code is the release build's"
+  built="$build/ToviDrell_artefacts/Release"
+  text() { objcopy -O binary --only-section=.text "$1" "$2"; }
+  for pair in "$vst3/Contents/x86_64-linux/ToviDrell.so:$built/VST3/ToviDrell.vst3/Contents/x86_64-linux/ToviDrell.so" \
+              "$lv2/libToviDrell.so:$built/LV2/ToviDrell.lv2/libToviDrell.so" "$clap:$built/CLAP/ToviDrell.clap"; do
+    text "${pair%%:*}" "$work/installed.text"
+    text "${pair#*:}" "$work/built.text"
+    cmp -s "$work/installed.text" "$work/built.text" ||
+      { echo "${pair%%:*} does not hold the machine code of ${pair#*:}" >&2; exit 1; }
+    echo "${pair%%:*}: $(stat -c %s "$work/installed.text") bytes of machine code, the release build's"
+  done
+fi
 
 step "install again, over itself"
 apt install --reinstall "$deb" > "$work/reinstall.log"
