@@ -112,26 +112,6 @@ bool differsWithin (const std::function<void (std::chrono::milliseconds)>& runGu
                     { return agreement (picture, capture(), x0, y0, x1, y1) < 0.99; });
 }
 
-AudioThread::AudioThread (std::function<void()> processBlock)
-    : thread ([this, block = std::move (processBlock)]
-              {
-                  while (running.load())
-                  {
-                      block();
-                      ++count;
-                      std::this_thread::sleep_for (std::chrono::microseconds (10667));
-                  } })
-{
-}
-
-void AudioThread::stop()
-{
-    running = false;
-
-    if (thread.joinable())
-        thread.join();
-}
-
 Window childOf (Display* display, Window parent)
 {
     Window root = 0, parentOut = 0, *children = nullptr;

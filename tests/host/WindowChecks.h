@@ -5,14 +5,14 @@
 // picture it should show (the snapshot tool's offscreen render of the same
 // state), how much of it the window shows, and pointer input sent to it.
 
+#include "AudioThread.h"
+
 #include <X11/Xlib.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace windowcheck
@@ -40,22 +40,6 @@ bool showsWithin (const std::function<void (std::chrono::milliseconds)>& runGuiL
 bool differsWithin (const std::function<void (std::chrono::milliseconds)>& runGuiLoop,
                     const std::function<std::vector<uint32_t>()>& capture,
                     const Picture& picture, int x0, int y0, int x1, int y1, std::chrono::milliseconds limit);
-
-/** A host's audio thread: one block about every 10.7 ms (512 frames at 48 kHz) until it stops. */
-class AudioThread
-{
-public:
-    explicit AudioThread (std::function<void()> processBlock);
-    ~AudioThread() { stop(); }
-
-    void stop();
-    long blocks() const { return count.load(); }
-
-private:
-    std::atomic<bool> running { true };
-    std::atomic<long> count { 0 };
-    std::thread thread;
-};
 
 /** The plug-in's own window inside the host's. */
 Window childOf (Display* display, Window parent);

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
+#include "AudioThread.h"
 #include "HostFixture.h"
 
 #include "Win32EditorHost.h"
 
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace hosttest
 {
@@ -39,41 +38,6 @@ namespace
 
         return most;
     }
-
-    /** A host's audio thread: one block about every 10.7 ms until it stops. */
-    class AudioThread
-    {
-    public:
-        explicit AudioThread (PluginInstance& plugin)
-            : thread ([this, &plugin]
-                      {
-                          std::vector<std::vector<float>> buffer (2, std::vector<float> (512, 0.5f));
-                          Transport transport;
-                          transport.playing = true;
-
-                          while (running)
-                          {
-                              plugin.process (buffer, nullptr, 512, transport);
-                              transport.ppqPosition += 512.0 / 24000.0;
-                              ++count;
-                              std::this_thread::sleep_for (10ms);
-                          } })
-        {
-        }
-
-        ~AudioThread()
-        {
-            running = false;
-            thread.join();
-        }
-
-        long blocks() const { return count.load(); }
-
-    private:
-        std::atomic<bool> running { true };
-        std::atomic<long> count { 0 };
-        std::thread thread;
-    };
 } // namespace
 
 // The editor in a Windows host's window, as the screen shows it: at the host's scale of 1 and 2,
@@ -121,7 +85,14 @@ TEST (EditorInAWindowsHost, ClosesAndOpensAgainWhileTheAudioRuns)
 {
     auto plugin = preparedInstance();
     ASSERT_NE (plugin, nullptr);
-    AudioThread audio (*plugin);
+    std::vector<std::vector<float>> buffer (2, std::vector<float> (512, 0.5f));
+    Transport transport;
+    transport.playing = true;
+    windowcheck::AudioThread audio ([&]
+                                    {
+                                        plugin->process (buffer, nullptr, 512, transport);
+                                        transport.ppqPosition += 512.0 / 24000.0;
+                                    });
 
     for (int round = 0; round < 3; ++round)
     {
