@@ -39,7 +39,7 @@ capture() {
 # the scenario and the run.
 check() {
   local name="$1"; shift
-  /usr/bin/python3 "$here/beats.py" "$@" > "$out/$scenario-$name.txt" || { verdict=FAILED; failed=1; }
+  /usr/bin/python3 "$here/../jack/beats.py" "$@" > "$out/$scenario-$name.txt" || { verdict=FAILED; failed=1; }
   sed -n 's/^beats: /   '"$name"': beats: /p; s/^a duck/   '"$name"': a duck/p' "$out/$scenario-$name.txt"
 }
 

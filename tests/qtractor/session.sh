@@ -11,7 +11,7 @@
 #   locate          rolls from 0 and is moved to frame 130000 (beat 5.42) after 2.3 s
 #   pause           rolls from 0, stops after 2.3 s for 1 s and rolls on from there
 #   tempo           rolls from 0; the tempo is 150 BPM from beat 8 on
-# OUTDIR gets capture.bin (transport.c says what it holds), Qtractor's and JACK's logs, and
+# OUTDIR gets capture.bin (tests/jack/transport.c says what it holds), Qtractor's and JACK's logs, and
 # xruns: the periods JACK dropped during the capture. JACK runs the dummy driver at
 # QTR_PERIOD frames (512 by default) without real-time scheduling, so a busy machine drops
 # periods; the caller decides what a capture with any is worth.
@@ -39,7 +39,7 @@ case "$format" in
 esac
 command -v qtractor >/dev/null || { echo "Qtractor is not installed (scripts/install-deps.sh qtractor)" >&2; exit 1; }
 
-cc -O2 -Wall -o "$out/transport" "$here/transport.c" -ljack -lm
+cc -O2 -Wall -o "$out/transport" "$here/../jack/transport.c" -ljack -lm
 cc -shared -fPIC -O2 -o "$out/no-alsa-sequencer.so" "$here/no-alsa-sequencer.c"
 # The metronome's sample: one click of 1 ms, so each marks its beat's first frame.
 python3 -c "

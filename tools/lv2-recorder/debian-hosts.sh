@@ -42,18 +42,7 @@ if [ "$mode" = check ]; then
   mkdir -p "$work/lv2"
   cp -r "$bundle" "$stand_in"
 else
-  mkdir -p "$stand_in"
-  cc -shared -fPIC -O1 -Wall -Wextra -o "$stand_in/recorder.so" "$here/HostRecorder.c"
-  cp "$bundle/dsp.ttl" "$stand_in/"
-  cat > "$stand_in/manifest.ttl" <<EOF
-@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .
-@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .
-
-<$uri>
-	a lv2:Plugin ;
-	lv2:binary <recorder.so> ;
-	rdfs:seeAlso <dsp.ttl> .
-EOF
+  bash "$here/stand-in.sh" "$bundle" "$stand_in" > /dev/null
 fi
 
 # lv2apply takes a file of as many channels as the plug-in has audio inputs (4), or one.

@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// The JACK side of a headless Qtractor session: the transport's timebase master, a source of
-// constant 1.0 for the track's input, and a recorder of the track's output and of Qtractor's
-// audio metronome, whose clicks mark Qtractor's own beat frames.
+// The JACK side of a headless host's session (Qtractor, MusE): the transport's timebase master,
+// a source of constant 1.0 for the track's input, and a recorder of two channels: the track's
+// output and, in Qtractor, its audio metronome, whose clicks mark Qtractor's own beat frames.
 //
 //   transport OUTFILE [--start FRAME] [--bpm BPM] [--pre S] [--roll S] [--post S]
 //             [--locate-at S --locate-to FRAME] [--pause-at S --pause-for S]
-//             [--tempo-from-beat BEAT --tempo BPM]
+//             [--tempo-from-beat BEAT --tempo BPM] [--wait-for FILE]
 //
 // The transport rolls from FRAME for S seconds (after --pre seconds stopped, then --post more
 // stopped). --locate-at moves it while it rolls; --pause-at stops it there and starts it again
 // where it stopped; --tempo-from-beat changes the tempo from that beat on (the map stays
 // continuous in beats). OUTFILE: rate, frames and cycles (uint32 each), both channels (float32),
 // then per cycle the transport frame, the state (0 stopped, 1 rolling, 3 starting), whether a
-// bar-beat-tick position was valid (int32 each) and its tempo (float64).
+// bar-beat-tick position was valid (int32 each) and its tempo (float64). --wait-for holds the
+// session, after the two seconds in which the caller connects the ports, until FILE exists: a
+// host that connects its own ports while it loads needs this program's ports first.
 #include <jack/jack.h>
 #include <jack/transport.h>
 
@@ -103,6 +105,14 @@ static void sleepFor (double seconds)
         usleep ((useconds_t) (seconds * 1e6));
 }
 
+static const char* textOption (int argc, char** argv, const char* name)
+{
+    for (int i = 2; i + 1 < argc; ++i)
+        if (strcmp (argv[i], name) == 0)
+            return argv[i + 1];
+    return NULL;
+}
+
 static double option (int argc, char** argv, const char* name, double fallback)
 {
     for (int i = 2; i + 1 < argc; ++i)
@@ -166,6 +176,9 @@ int main (int argc, char** argv)
     jack_transport_locate (source, (jack_nframes_t) start);
     usleep (300000);
     sleep (2); // the caller connects the ports meanwhile
+    const char* waitFor = textOption (argc, argv, "--wait-for");
+    while (waitFor != NULL && access (waitFor, F_OK) != 0)
+        usleep (100000);
     recording = 1;
     sleepFor (pre);
     fprintf (stderr, "transport start at %.0f\n", start);
