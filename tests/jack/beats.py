@@ -111,7 +111,7 @@ def beats(path, tempo_map=None):
     allowed = fading.copy()
     # A duck stays below 0.5 for a fifth of its beat (0.1 s at 120 BPM).
     for click, following in zip(clicks, np.r_[clicks[1:], clicks[-1:] + rate // 2]):
-        allowed[click:click + max(int(0.1 * rate), int(following - click) // 5)] = True
+        allowed[click:click + max(int(0.1 * rate), int(min(following - click, 2 * rate)) // 5)] = True
     if len(clicks):
         allowed[clicks[-1]:] = True
     misplaced = np.where(rolling & ~allowed & (gain < 0.5))[0]

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace lv2test
 {
@@ -22,11 +24,11 @@ namespace
         return fallback;
     }
 
-    /** Where Qtractor's transport really is, from the record of a session with it: at each of its
-        positions that starts, stops, moves or re-times the transport, the position on Qtractor's own
-        timeline, which is timed at one tempo from frame 0 (its metronome clicks there), given exactly,
-        as the running beat. In between, a transport moves on by itself. */
-    Session qtractorsTimeline (const lv2host::Recording& recording)
+    /** Where a host's transport really is, from the record of a session with it: at each of its
+        positions that starts, stops, moves or re-times the transport, the position the host's own
+        timeline has at that frame (beatAt, given the frame and the tempo sent), exactly, as the
+        running beat. In between, a transport moves on by itself. */
+    Session hostsTimeline (const lv2host::Recording& recording, const std::function<double (double frame, double tempo)>& beatAt)
     {
         Session session;
         session.sampleRate = recording.sampleRate;
@@ -46,10 +48,10 @@ namespace
 
                 const auto newSpeed = numberOf (event, "speed", 0.0), newTempo = numberOf (event, "beatsPerMinute", 120.0),
                            newFrame = numberOf (event, "frame", 0.0);
+                const auto differs = [] (double a, double b) { return std::abs (a - b) > 1.0e-9; };
 
-                if (session.changes.empty() || newSpeed != speed || newTempo != tempo || newFrame != frame)
-                    session.changes.push_back ({ static_cast<int> (at), newSpeed > 0.5, newTempo,
-                                                 newFrame * (newTempo / (60.0 * recording.sampleRate)) });
+                if (session.changes.empty() || differs (newSpeed, speed) || differs (newTempo, tempo) || differs (newFrame, frame))
+                    session.changes.push_back ({ static_cast<int> (at), newSpeed > 0.5, newTempo, beatAt (newFrame, newTempo) });
 
                 speed = newSpeed;
                 tempo = newTempo;
@@ -62,6 +64,34 @@ namespace
         }
 
         return session;
+    }
+
+    /** Plays a host's recorded session through the plug-in and holds each output against the plug-in
+        given the host's exact timeline; at least eight beats must duck. */
+    void expectTheHostsTimelineToTheSample (const lv2host::Recording& recording, const Session& timeline)
+    {
+        ASSERT_GE (timeline.changes.size(), 2u) << "the record holds no start";
+
+        const auto outcome = recording.play (world(), urids(), plugin(), 1.0f);
+        ASSERT_TRUE (outcome.instantiated);
+
+        auto reference = createInstance (recording.sampleRate);
+        ASSERT_NE (reference, nullptr);
+        const auto expected = renderGains (*reference, static_cast<int> (recording.totalFrames()), timeline);
+        const auto silent = [] (float gain)
+        { return gain < 0.01f; };
+        const auto ducked = std::count_if (expected.begin(), expected.end(), silent);
+        ASSERT_GT (ducked, 8 * 500) << "fewer than eight beats ducked";
+
+        size_t outputsHeard = 0;
+
+        for (const auto& [port, samples] : outcome.outputs)
+        {
+            ++outputsHeard;
+            EXPECT_TRUE (hosttest::sameGains (samples, expected)) << "port " << port;
+        }
+
+        EXPECT_EQ (outputsHeard, 2u);
     }
 } // namespace
 
@@ -134,22 +164,46 @@ TEST (Lv2RecordedHosts, InQtractorEveryBeatDucksToTheSample)
         SCOPED_TRACE (session);
         const auto recording = lv2host::Recording::load (std::string (TOVIDRELL_LV2_HOST_RECORDS) + "/" + session + ".txt");
         ASSERT_EQ (recording.host, "qtractor");
-        const auto timeline = qtractorsTimeline (recording);
-        ASSERT_GE (timeline.changes.size(), 2u) << "the record holds no start";
+        // Qtractor's own timeline is timed at one tempo, the one it sends, from frame 0.
+        const auto timeline = hostsTimeline (recording, [&] (double frame, double tempo)
+                                             { return frame * (tempo / (60.0 * recording.sampleRate)); });
+        expectTheHostsTimelineToTheSample (recording, timeline);
+    }
+}
 
-        const auto outcome = recording.play (world(), urids(), plugin(), 1.0f);
-        ASSERT_TRUE (outcome.instantiated);
+// MusE 4.1.0 at 120 BPM, 48 kHz and 512-frame periods, as recorded from MusE itself
+// (tests/muse/session.sh with the recorder as the plug-in). It sends its position in every period:
+// time:frame exact, the beat rounded down to its tick grid (1/384 of a beat by default, up to 62
+// frames at 120 BPM), and the tempo from its own tempo map. Every beat ducks to the sample where
+// MusE's beat is, as the plug-in does with the exact position given at each change of the transport.
+TEST (Lv2RecordedHosts, InMuseEveryBeatDucksToTheSample)
+{
+    struct Record
+    {
+        const char* session;
+        double tempoChangeFrame; // MusE's map: 120 BPM, and 90 from this frame on; 0 for none
+    };
 
-        auto reference = createInstance (recording.sampleRate);
-        ASSERT_NE (reference, nullptr);
-        const auto expected = renderGains (*reference, static_cast<int> (recording.totalFrames()), timeline);
-        const auto silent = [] (float gain)
-        { return gain < 0.01f; };
-        const auto ducked = std::count_if (expected.begin(), expected.end(), silent);
-        ASSERT_GT (ducked, 8 * 500) << "fewer than eight beats ducked";
+    for (const auto& [session, tempoChangeFrame] : { Record { "muse-roll-from-a-beat", 0.0 },
+                                                     Record { "muse-roll-at-1536-ticks", 0.0 },
+                                                     Record { "muse-roll-between-beats", 0.0 }, // from a quarter into beat 1
+                                                     Record { "muse-locate-while-rolling", 0.0 }, // from 0, moved to beat 1.25
+                                                     Record { "muse-stop-and-roll-on", 0.0 },
+                                                     Record { "muse-tempo-change", 192000.0 }, // 90 BPM from bar 3
+                                                     Record { "muse-wave-track", 0.0 } })
+    {
+        SCOPED_TRACE (session);
+        const auto recording = lv2host::Recording::load (std::string (TOVIDRELL_LV2_HOST_RECORDS) + "/" + session + ".txt");
+        ASSERT_EQ (recording.host, "muse");
+        const auto perFrame = [&] (double tempo) { return tempo / (60.0 * recording.sampleRate); };
+        const auto timeline = hostsTimeline (recording, [&] (double frame, double)
+                                             {
+                                                 if (tempoChangeFrame <= 0.0 || frame <= tempoChangeFrame)
+                                                     return frame * perFrame (120.0);
 
-        for (const auto& [port, samples] : outcome.outputs)
-            EXPECT_TRUE (hosttest::sameGains (samples, expected)) << "port " << port;
+                                                 return tempoChangeFrame * perFrame (120.0) + (frame - tempoChangeFrame) * perFrame (90.0);
+                                             });
+        expectTheHostsTimelineToTheSample (recording, timeline);
     }
 }
 
