@@ -80,8 +80,12 @@ void MessageWriter::timePosition (const TimePosition& position)
     lv2_atom_forge_frame_time (forge, 0);
     LV2_Atom_Forge_Frame object;
     lv2_atom_forge_object (forge, &object, 0, ids.timePosition);
-    lv2_atom_forge_key (forge, ids.timeFrame);
-    lv2_atom_forge_long (forge, position.frame);
+    if (position.sendsFrame)
+    {
+        lv2_atom_forge_key (forge, ids.timeFrame);
+        lv2_atom_forge_long (forge, position.frame);
+    }
+
     lv2_atom_forge_key (forge, ids.timeSpeed);
     lv2_atom_forge_float (forge, static_cast<float> (position.speed));
 

@@ -20,6 +20,7 @@ struct TimePosition
     double speed = 1.0; // 0 when stopped
     double beatsPerMinute = 120.0;
     int64_t frame = 0;
+    bool sendsFrame = true; // some hosts leave time:frame out
 
     /** Which fields carry the position: hosts differ. */
     enum class Fields

@@ -76,6 +76,7 @@ void ToviDrellAudioProcessor::prepareToPlay (double sampleRate, int)
     // rather than driving the phase with an infinite or undefined increment.
     currentSampleRate = DuckEnvelope::usableSampleRate (sampleRate);
     beatPhase = 1.0f;
+    beatCrossings.stop();
     gainSmoother.reset (currentSampleRate, DuckEnvelope::smoothingSeconds);
     gainSmoother.setCurrentAndTargetValue (1.0f);
 }
@@ -137,15 +138,15 @@ void ToviDrellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     auto largestReduction = 0.0f;
     auto* const* channels = numSamples > 0 ? buffer.getArrayOfWritePointers() : nullptr;
 
+    if (tracksBeats)
+        beatCrossings.beginBlock (position, increment);
+    else
+        beatCrossings.stop();
+
     for (int i = 0; i < numSamples; ++i)
     {
-        if (tracksBeats)
-        {
-            const auto p = i * increment + position;
-
-            if (std::floor (p) > std::floor (p - increment))
-                beatPhase = 0.0f;
-        }
+        if (tracksBeats && beatCrossings.reachesNewBeat (i))
+            beatPhase = 0.0f;
 
         if (beatPhase < 1.0f)
             beatPhase = juce::jmin (beatPhase + phaseIncrement, 1.0f);
@@ -159,6 +160,9 @@ void ToviDrellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
         for (int ch = 0; ch < processedChannels; ++ch)
             channels[ch][i] *= gain;
     }
+
+    if (tracksBeats)
+        beatCrossings.endBlock (numSamples);
 
     for (int ch = processedChannels; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "BeatCrossings.h"
 #include "DuckEnvelope.h"
 #include "ParameterIDs.h"
 
@@ -64,6 +65,7 @@ public:
 private:
     //==============================================================================
     float beatPhase = 1.0f;
+    BeatCrossings beatCrossings;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoother;
     double currentSampleRate = DuckEnvelope::defaultSampleRate;
     std::atomic<bool> stateRestored { true };

@@ -92,6 +92,17 @@ int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
     return ::testing::AssertionFailure() << "at sample " << at << ": " << valueAt (actual) << " against " << valueAt (expected);
 }
 
+std::vector<int> duckStarts (const std::vector<float>& gains)
+{
+    std::vector<int> starts;
+
+    for (size_t i = 1; i < gains.size(); ++i)
+        if (gains[i] < 0.5f && gains[i - 1] >= 0.5f)
+            starts.push_back ((int) i);
+
+    return starts;
+}
+
 ::testing::AssertionResult soundsAsTheVst3Module (const std::vector<float>& gains, const std::vector<float>& fromVst3, size_t numSamples)
 {
     if (gains.size() != numSamples || fromVst3.size() != numSamples)

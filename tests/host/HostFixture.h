@@ -96,6 +96,9 @@ int firstDifference (const std::vector<float>& a, const std::vector<float>& b);
     the VST3 module's render of the same session, sample for sample. */
 ::testing::AssertionResult soundsAsTheVst3Module (const std::vector<float>& gains, const std::vector<float>& fromVst3, size_t numSamples);
 
+/** Where each duck of a render of constant one starts: the first sample of each dip below half the gain. */
+std::vector<int> duckStarts (const std::vector<float>& gains);
+
 /** Samples that are NaN, infinite or subnormal. */
 int countUnusableSamples (const std::vector<float>& samples);
 

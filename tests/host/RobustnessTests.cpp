@@ -209,7 +209,10 @@ TEST (Robustness, BlocksLongerThanAnnouncedAreRefusedWithSilence)
 {
     auto plugin = preparedInstance (48000.0, {}, 256);
     ASSERT_NE (plugin, nullptr);
+    // Stopped, so that a processed block rests just below unity: a transport held at one place
+    // while playing counts its beat once, and then holds the audio in the duck.
     Transport transport;
+    transport.playing = false;
 
     for (int n : { 257, 512, 8192 })
     {

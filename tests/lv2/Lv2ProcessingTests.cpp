@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "HostFixture.h"
 #include "Lv2Fixture.h"
+#include "Vst3Reference.h"
 
 #include <gtest/gtest.h>
 
@@ -9,45 +10,6 @@
 
 namespace lv2test
 {
-namespace
-{
-    /** The same session through the VST3 module: every block states the transport, as VST3 hosts do. */
-    std::vector<float> renderVst3Gains (int numSamples, const Session& session)
-    {
-        auto plugin = hosttest::preparedInstance (session.sampleRate, {}, session.blockSize);
-
-        if (plugin == nullptr)
-            return {};
-
-        std::vector<float> gains;
-        std::vector<std::vector<float>> buffer (2, std::vector<float> (static_cast<size_t> (session.blockSize)));
-        SessionTransport sessionTransport (session);
-        vst3host::Transport transport;
-
-        for (int start = 0; start < numSamples; start += session.blockSize)
-        {
-            const auto n = std::min (session.blockSize, numSamples - start);
-
-            sessionTransport.beginBlock (start);
-            transport.playing = sessionTransport.playing;
-            transport.tempo = sessionTransport.tempo;
-            transport.ppqPosition = sessionTransport.quarterNotes;
-
-            for (auto& channel : buffer)
-                std::fill (channel.begin(), channel.end(), 1.0f);
-
-            if (session.changes.empty())
-                plugin->processWithContext (buffer, nullptr, n, nullptr);
-            else
-                plugin->process (buffer, nullptr, n, transport);
-
-            gains.insert (gains.end(), buffer[0].begin(), buffer[0].begin() + n);
-            sessionTransport.endBlock (n);
-        }
-
-        return gains;
-    }
-} // namespace
 
 TEST (Lv2Processing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
 {
@@ -180,20 +142,8 @@ TEST (Lv2Processing, FollowsQtractorsWholeBeatsAsCloselyAsTheyAllow)
     const auto gains = renderGains (*lv2, numSamples, session);
     const auto fromVst3 = renderVst3Gains (numSamples, session);
 
-    // Where each duck starts: the first sample of each beat's dip below half the gain.
-    const auto duckStarts = [&] (const std::vector<float>& g)
-    {
-        std::vector<int> starts;
-
-        for (size_t i = 1; i < g.size(); ++i)
-            if (g[i] < 0.5f && g[i - 1] >= 0.5f)
-                starts.push_back ((int) i);
-
-        return starts;
-    };
-
-    auto lv2Ducks = duckStarts (gains);
-    const auto vst3Ducks = duckStarts (fromVst3);
+    auto lv2Ducks = hosttest::duckStarts (gains);
+    const auto vst3Ducks = hosttest::duckStarts (fromVst3);
 
     // The host says the transport starts on beat 7: the plug-in ducks there, as it must when that is so.
     ASSERT_FALSE (lv2Ducks.empty());
