@@ -33,7 +33,8 @@ WINDOWS_PACKAGES=(
 # Test frameworks, sanitizer runtimes, the virtual display and a tracer of what the X server
 # answers, the LV2 test hosts, Ardour, lintian, what lv2lint builds with (it comes from its
 # archive), the LV2 hosts that speak no atoms: ffmpeg, lv2file, ecasound, PipeWire, and Qtractor
-# with what its headless sessions are built and measured with (JACK, the ALSA headers, NumPy).
+# and MusE with what their headless sessions are built and measured with (JACK, the ALSA headers,
+# NumPy, xdotool to see MusE's "Plugin not found" box).
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils fonts-dejavu-core valgrind python3
@@ -43,6 +44,7 @@ TEST_PACKAGES=(
   meson libelf-dev
   ffmpeg lv2file ecasound pipewire-bin wireplumber dbus-daemon
   qtractor jackd2 libjack-jackd2-dev libasound2-dev python3-numpy
+  muse xdotool
 )
 
 case "$purpose" in

@@ -3,7 +3,7 @@
 # Builds everything and runs every test, phase by phase:
 #   set-up, source checks (GitHub Actions file validated, SPDX lines), display, install and uninstall (the first
 #   README command), release build, release tests, Qtractor (the LV2 plug-in and the CLAP in Qtractor
-#   itself, on its beats), Windows build (MinGW-w64) and Windows tests (under Wine), Debian package (built, linted, installed, loaded, removed),
+#   itself, on its beats), MusE (the LV2 plug-in in MusE itself, on its beats), Windows build (MinGW-w64) and Windows tests (under Wine), Debian package (built, linted, installed, loaded, removed),
 #   sanitizer build (clang: AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing
 #   coverage in one), sanitizer tests, fuzzing (FUZZ_SECONDS per target, 60 by default),
 #   ThreadSanitizer build, thread stress test.
@@ -150,6 +150,15 @@ qtractor_status=0
 bash tests/qtractor/run.sh "$artefacts/LV2/ToviDrell.lv2" "$artefacts/CLAP/ToviDrell.clap" build/qtractor || qtractor_status=$?
 case $qtractor_status in
   0) finish "LV2 and CLAP on Qtractor's beats, 5 sessions" ;;
+  2) finish "not measured: JACK dropped periods" ;;
+  *) exit 1 ;;
+esac
+
+begin "MusE"
+muse_status=0
+bash tests/muse/run.sh "$artefacts/LV2/ToviDrell.lv2" build/muse || muse_status=$?
+case $muse_status in
+  0) finish "LV2 on MusE's beats, 7 sessions" ;;
   2) finish "not measured: JACK dropped periods" ;;
   *) exit 1 ;;
 esac

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# The LV2 plug-in in Debian 12's MusE itself, headless, in seven sessions (tests/muse/session.sh
+# names them: rolling from a beat at MusE's default division of 384 ticks a quarter and at 1536,
+# from between beats, located, stopped and rolled on, re-timed by MusE's tempo map, on a wave
+# track), each beat measured on MusE's own beats, where its tempo map puts them on JACK's frames.
+#
+#   bash tests/muse/run.sh [LV2_BUNDLE [OUTDIR]]
+#
+# By default the bundle the release build made in build/. Every beat must duck, each at 120 BPM
+# within 0.01 of the worked example, each at any tempo starting within a tick of MusE's division
+# from where the plug-in's envelope starts it, and no duck may fall where MusE has no beat. MusE
+# hosts no VST3 and no CLAP.
+# JACK runs without real-time scheduling here, so a busy machine makes it drop periods, and a
+# capture with a dropped period says nothing of the plug-in: such a session is run again, up to
+# three times. When every try dropped periods the session is reported as not measured, and the
+# command exits with 2 if nothing else failed (1 when a check failed, 0 when all passed).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+lv2="${1:-$root/build/ToviDrell_artefacts/Release/LV2/ToviDrell.lv2}"
+out="${2:-$root/build/muse}"
+[ -d "$lv2" ] || { echo "no plug-in at $lv2: build first" >&2; exit 1; }
+mkdir -p "$out"
+
+failed=0 unmeasured=0
+results=()
+for scenario in from-a-beat ticks1536 between-beats locate pause tempo wave; do
+  echo "== $scenario"
+  dir="$out/$scenario" measured=0
+  for try in 1 2 3; do
+    bash "$here/session.sh" "$scenario" "$lv2" "$dir" > "$dir.log" 2>&1 ||
+      { cat "$dir.log" >&2; echo "$scenario: the session failed" >&2; measured=-1; break; }
+    [ "$(cat "$dir/xruns")" = 0 ] && { measured=1; break; }
+    echo "   $scenario: JACK dropped $(cat "$dir/xruns") periods in try $try"
+  done
+  case $measured in
+    -1) failed=1; results+=("$(printf '%-14s FAILED: the session did not run' "$scenario")"); continue ;;
+    0) unmeasured=1; results+=("$(printf '%-14s not measured: JACK dropped periods in every try' "$scenario")"); continue ;;
+  esac
+
+  # MusE's tempo map, from JACK frame 0; a tick of its division, in frames at the slowest tempo.
+  map=0:120 tick=63
+  [ "$scenario" = tempo ] && map=0:120,192000:90 tick=84
+  [ "$scenario" = ticks1536 ] && tick=16
+  verdict=passed
+  /usr/bin/python3 "$here/../jack/beats.py" "$dir/capture.bin" --tempo-map "$map" --worked-example --onset-within "$tick" \
+    > "$out/$scenario.txt" || { verdict=FAILED; failed=1; }
+  sed -n 's/^beats: /   beats: /p; s/^a duck/   a duck/p; s/^a beat/   a beat/p' "$out/$scenario.txt"
+  results+=("$(printf '%-14s %s' "$scenario" "$verdict")")
+done
+
+echo
+echo "== MusE $(dpkg-query -W -f='${Version}' muse 2>/dev/null) (tables in $out)"
+printf '%s\n' "${results[@]}"
+[ $failed -eq 0 ] || exit 1
+[ $unmeasured -eq 0 ] || exit 2
