@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 // What CLAP lets a host do in its process calls and around them, each done on
@@ -39,6 +40,9 @@ namespace
         // the VST3 module do the same with setProcessing.
         std::function<bool (int block)> pauseBefore = [] (int)
         { return false; };
+
+        // The position a host sends for a block, from the exact one; empty: the exact one.
+        std::function<double (double quarterNotes)> positionAsSent;
     };
 
     std::vector<float> playClap (const Script& script)
@@ -54,6 +58,7 @@ namespace
         events.reserve (4);
         Transport transport;
         transport.present = script.transport;
+        double quarterNotes = 0.0;
 
         for (int block = 0, done = 0; done < numSamples; ++block)
         {
@@ -72,9 +77,10 @@ namespace
             for (auto& channel : main)
                 std::fill (channel.begin(), channel.end(), 1.0f);
 
+            transport.quarterNotes = script.positionAsSent ? script.positionAsSent (quarterNotes) : quarterNotes;
             plugin->process (main, nullptr, (uint32_t) n, transport, &events, nullptr, script.buffers);
             gains.insert (gains.end(), main[0].begin(), main[0].begin() + n);
-            transport.quarterNotes += n * transport.tempo / (60.0 * rate);
+            quarterNotes += n * transport.tempo / (60.0 * rate);
             done += n;
         }
 
@@ -92,7 +98,8 @@ namespace
         session.blockLength = script.blockLength;
         session.hasContext = [&] (int)
         { return script.transport; };
-        session.positionAsSent = claphost::onBeatGrid;
+        session.positionAsSent = [&] (double quarterNotes)
+        { return claphost::onBeatGrid (script.positionAsSent ? script.positionAsSent (quarterNotes) : quarterNotes); };
         session.mixChange = [&] (int block, int length) -> std::optional<hosttest::ScriptedSession::MixChange>
         {
             const auto at = script.mixChangeAt (block, length);
@@ -162,8 +169,20 @@ TEST (ClapHostLiberties, EachSoundsAsTheVst3ModuleOnTheSameTimeline)
                                                     : -1; };
     bothEnds.mixChangeTo = 70.0;
 
+    // Some hosts round each block's position to their tick grid (MusE's 1/384 of a beat, the coarsest 1/24).
+    const auto roundedTo = [] (double ticks, double (*rounding) (double))
+    {
+        Script script;
+        script.positionAsSent = [ticks, rounding] (double quarterNotes) { return rounding (quarterNotes * ticks) / ticks; };
+        return script;
+    };
+
     const Case cases[] {
         { "the main ports in place", inPlace },
+        { "positions rounded down to 1/384 of a beat", roundedTo (384.0, std::floor) },
+        { "positions rounded up to 1/384 of a beat", roundedTo (384.0, std::ceil) },
+        { "positions rounded to the nearest 1/384 of a beat", roundedTo (384.0, std::round) },
+        { "positions rounded to the nearest 1/24 of a beat", roundedTo (24.0, std::round) },
         { "the input's channels marked constant", constant },
         { "in place and marked constant", constantInPlace },
         { "no transport in any process call", noTransport },
