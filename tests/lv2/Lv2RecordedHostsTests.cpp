@@ -184,7 +184,7 @@ TEST (Lv2RecordedHosts, InMuseEveryBeatDucksToTheSample)
         double tempoChangeFrame; // MusE's map: 120 BPM, and 90 from this frame on; 0 for none
     };
 
-    for (const auto& [session, tempoChangeFrame] : { Record { "muse-roll-from-a-beat", 0.0 },
+    for (const auto& record : { Record { "muse-roll-from-a-beat", 0.0 },
                                                      Record { "muse-roll-at-1536-ticks", 0.0 },
                                                      Record { "muse-roll-between-beats", 0.0 }, // from a quarter into beat 1
                                                      Record { "muse-locate-while-rolling", 0.0 }, // from 0, moved to beat 1.25
@@ -192,8 +192,9 @@ TEST (Lv2RecordedHosts, InMuseEveryBeatDucksToTheSample)
                                                      Record { "muse-tempo-change", 192000.0 }, // 90 BPM from bar 3
                                                      Record { "muse-wave-track", 0.0 } })
     {
-        SCOPED_TRACE (session);
-        const auto recording = lv2host::Recording::load (std::string (TOVIDRELL_LV2_HOST_RECORDS) + "/" + session + ".txt");
+        SCOPED_TRACE (record.session);
+        const auto tempoChangeFrame = record.tempoChangeFrame;
+        const auto recording = lv2host::Recording::load (std::string (TOVIDRELL_LV2_HOST_RECORDS) + "/" + record.session + ".txt");
         ASSERT_EQ (recording.host, "muse");
         const auto perFrame = [&] (double tempo) { return tempo / (60.0 * recording.sampleRate); };
         const auto timeline = hostsTimeline (recording, [&] (double frame, double)

@@ -22,21 +22,17 @@ lv2="${1:-$root/build/ToviDrell_artefacts/Release/LV2/ToviDrell.lv2}"
 out="${2:-$root/build/muse}"
 [ -d "$lv2" ] || { echo "no plug-in at $lv2: build first" >&2; exit 1; }
 mkdir -p "$out"
+source "$here/../jack/sessions.sh"
 
 failed=0 unmeasured=0
 results=()
 for scenario in from-a-beat ticks1536 between-beats locate pause tempo wave; do
   echo "== $scenario"
-  dir="$out/$scenario" measured=0
-  for try in 1 2 3; do
-    bash "$here/session.sh" "$scenario" "$lv2" "$dir" > "$dir.log" 2>&1 ||
-      { cat "$dir.log" >&2; echo "$scenario: the session failed" >&2; measured=-1; break; }
-    [ "$(cat "$dir/xruns")" = 0 ] && { measured=1; break; }
-    echo "   $scenario: JACK dropped $(cat "$dir/xruns") periods in try $try"
-  done
-  case $measured in
-    -1) failed=1; results+=("$(printf '%-14s FAILED: the session did not run' "$scenario")"); continue ;;
-    0) unmeasured=1; results+=("$(printf '%-14s not measured: JACK dropped periods in every try' "$scenario")"); continue ;;
+  dir="$out/$scenario" status=0
+  measured_session "$scenario" "$dir" bash "$here/session.sh" "$scenario" "$lv2" "$dir" || status=$?
+  case $status in
+    1) failed=1; results+=("$(printf '%-14s FAILED: the session did not run' "$scenario")"); continue ;;
+    2) unmeasured=1; results+=("$(printf '%-14s not measured: JACK dropped periods in every try' "$scenario")"); continue ;;
   esac
 
   # MusE's tempo map, from JACK frame 0; a tick of its division, in frames at the slowest tempo.
@@ -50,8 +46,4 @@ for scenario in from-a-beat ticks1536 between-beats locate pause tempo wave; do
   results+=("$(printf '%-14s %s' "$scenario" "$verdict")")
 done
 
-echo
-echo "== MusE $(dpkg-query -W -f='${Version}' muse 2>/dev/null) (tables in $out)"
-printf '%s\n' "${results[@]}"
-[ $failed -eq 0 ] || exit 1
-[ $unmeasured -eq 0 ] || exit 2
+report_sessions "MusE $(dpkg-query -W -f='${Version}' muse 2>/dev/null)"

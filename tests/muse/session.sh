@@ -145,24 +145,9 @@ EOF
 export JACK_DEFAULT_SERVER="tovidrell-muse-$$" JACK_NO_START_SERVER=1 XDG_CONFIG_HOME="$out/cfg" \
   XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/data" XDG_RUNTIME_DIR="$out/run" LV2_PATH="$out/lv2" \
   LADSPA_PATH="$out/empty" DSSI_PATH="$out/empty" LXVST_PATH="$out/empty" VST_PATH="$out/empty"
-pids=()
-cleanup() {
-  if [ -n "${muse_pid:-}" ]; then
-    kill "$muse_pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$muse_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$muse_pid" 2>/dev/null || true
-  fi
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  # JACK leaves these behind when a client is ended before it closes.
-  rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_* 2>/dev/null || true
-}
-trap cleanup EXIT
-jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "${MUSE_PERIOD:-512}" > "$out/jackd.log" 2>&1 & pids+=($!)
-Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5> "$out/display" 2> "$out/xvfb.log" & pids+=($!)
-for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$out/display")"
-for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
+source "$here/../jack/sessions.sh"
+trap end_session EXIT
+start_jack_and_display "${MUSE_PERIOD:-512}" 1600x1000
 
 # The transport first: MusE connects its routes to it while it loads the project.
 (cd "$out" && exec ./transport capture.bin --wait-for "$out/go" "${moves[@]}" > transport.log 2>&1) &
@@ -171,7 +156,7 @@ pids=("$transport_pid" "${pids[@]}")
 for _ in $(seq 100); do grep -q '^sr=' "$out/transport.log" 2>/dev/null && break; sleep 0.1; done
 grep -q '^sr=' "$out/transport.log" || { cat "$out/transport.log" "$out/jackd.log" >&2; echo "the transport did not start" >&2; exit 1; }
 (cd "$out" && exec muse -j -J -F session.med > muse.log 2>&1) &
-muse_pid=$!
+host_pid=$!
 
 routes=("MusE:Out 1-0|tbrec:in_1" "MusE:Out 1-1|tbrec:in_2")
 [ "$source" = input ] && routes+=("MusE:In-0|tbsrc:out_1" "MusE:In-1|tbsrc:out_2")
@@ -182,12 +167,12 @@ connected() { # every route above is connected (jack_lsp -c: a port, then its pe
 }
 not_found() { xdotool search --name '^Plugin not found' > /dev/null 2>&1; } # MusE's box stops the load
 for _ in $(seq 300); do
-  kill -0 "$muse_pid" 2>/dev/null && ! not_found || break
+  kill -0 "$host_pid" 2>/dev/null && ! not_found || break
   grep -q 'Start application loop' "$out/muse.log" && connected && break
   sleep 0.1
 done
 sleep 2
-kill -0 "$muse_pid" 2>/dev/null || { cat "$out/muse.log" >&2; echo "MusE exited while starting" >&2; exit 1; }
+kill -0 "$host_pid" 2>/dev/null || { cat "$out/muse.log" >&2; echo "MusE exited while starting" >&2; exit 1; }
 if not_found || grep -qE 'Plugin not found|Error initializing plugin|cannot instantiate' "$out/muse.log"; then
   cat "$out/muse.log" >&2
   echo "MusE did not load $uri" >&2

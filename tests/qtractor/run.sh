@@ -23,16 +23,10 @@ out="${3:-$root/build/qtractor}"
 [ -d "$lv2" ] && [ -f "$clap" ] || { echo "no plug-in at $lv2 and $clap: build first" >&2; exit 1; }
 mkdir -p "$out"
 
-# One session, again while JACK dropped periods: 0 measured, 2 not.
+source "$here/../jack/sessions.sh"
+
 capture() {
-  local scenario="$1" format="$2" path="$3" dir="$out/$1-$2"
-  for try in 1 2 3; do
-    bash "$here/session.sh" "$scenario" "$format" "$path" "$dir" > "$dir.log" 2>&1 ||
-      { cat "$dir.log" >&2; echo "$scenario ($format): the session failed" >&2; return 1; }
-    [ "$(cat "$dir/xruns")" = 0 ] && return 0
-    echo "   $scenario ($format): JACK dropped $(cat "$dir/xruns") periods in try $try"
-  done
-  return 2
+  measured_session "$1 ($2)" "$out/$1-$2" bash "$here/session.sh" "$1" "$2" "$3" "$out/$1-$2"
 }
 
 # One comparison of a scenario's captures (beats.py's arguments after the name); a failure marks
@@ -64,8 +58,4 @@ for scenario in from-a-beat between-beats locate pause tempo; do
   results+=("$(printf '%-14s %s' "$scenario" "$verdict")")
 done
 
-echo
-echo "== Qtractor $(dpkg-query -W -f='${Version}' qtractor 2>/dev/null) (tables in $out)"
-printf '%s\n' "${results[@]}"
-[ $failed -eq 0 ] || exit 1
-[ $unmeasured -eq 0 ] || exit 2
+report_sessions "Qtractor $(dpkg-query -W -f='${Version}' qtractor 2>/dev/null)"

@@ -126,27 +126,15 @@ EOF
 
 export JACK_DEFAULT_SERVER="tovidrell-qtractor-$$" JACK_NO_START_SERVER=1 XDG_CONFIG_HOME="$out/cfg" \
   XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/data" XDG_RUNTIME_DIR="$out/run"
-pids=()
-cleanup() {
-  if [ -n "${qtractor_pid:-}" ]; then
-    kill "$qtractor_pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$qtractor_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$qtractor_pid" 2>/dev/null || true
-  fi
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-}
-trap cleanup EXIT
-jackd --no-realtime -d dummy -r 48000 -p "${QTR_PERIOD:-512}" > "$out/jackd.log" 2>&1 & pids+=($!)
-Xvfb -displayfd 5 -screen 0 1280x900x24 -nolisten tcp 5> "$out/display" 2> "$out/xvfb.log" & pids+=($!)
-for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$out/display")"
+source "$here/../jack/sessions.sh"
+trap end_session EXIT
+start_jack_and_display "${QTR_PERIOD:-512}" 1280x900
 sleep 1
 LD_PRELOAD="$out/no-alsa-sequencer.so" qtractor "$out/session.qtr" > "$out/qtractor.log" 2>&1 &
-qtractor_pid=$!
+host_pid=$!
 for _ in $(seq 300); do jack_lsp 2>/dev/null | grep -q '^Qtractor:Master/out_1$' && break; sleep 0.1; done
 sleep 3
-kill -0 "$qtractor_pid" 2>/dev/null || { cat "$out/qtractor.log" >&2; echo "Qtractor exited while starting" >&2; exit 1; }
+kill -0 "$host_pid" 2>/dev/null || { cat "$out/qtractor.log" >&2; echo "Qtractor exited while starting" >&2; exit 1; }
 if grep -q 'plugin not found' "$out/qtractor.log" || ! jack_lsp | grep -q '^Qtractor:Master/out_1$'; then
   cat "$out/qtractor.log" >&2
   echo "Qtractor did not load the $format plug-in" >&2

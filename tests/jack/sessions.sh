@@ -1,0 +1,54 @@
+# SPDX-License-Identifier: AGPL-3.0-or-later
+# What the headless sessions in real hosts share (tests/qtractor, tests/muse), sourced by their
+# scripts: a session's JACK server and display, its end, and a run of sessions measured again
+# while JACK drops periods.
+
+# A dummy JACK server at 48 kHz with periods of PERIOD frames, without real-time scheduling, and
+# an Xvfb of WIDTHxHEIGHT, their logs in $out. Sets DISPLAY; their processes go into pids, which
+# end_session ends. JACK_DEFAULT_SERVER names the server.
+start_jack_and_display() {
+  local period="$1" screen="$2"
+  pids=()
+  jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "$period" > "$out/jackd.log" 2>&1 & pids+=($!)
+  Xvfb -displayfd 5 -screen 0 "${screen}x24" -nolisten tcp 5> "$out/display" 2> "$out/xvfb.log" & pids+=($!)
+  for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$out/display")"
+  for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
+}
+
+# Ends the host (its process in host_pid, given five seconds), then everything in pids.
+end_session() {
+  if [ -n "${host_pid:-}" ]; then
+    kill "$host_pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$host_pid" 2>/dev/null || true
+  fi
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  # JACK leaves these behind when a client is ended before it closes.
+  rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_* 2>/dev/null || true
+}
+
+# Runs a session, again while JACK dropped periods, up to three times: 0 when measured, 2 when
+# every try dropped periods, 1 when the session failed. NAME labels it; the session command writes
+# its log to DIR.log and the periods dropped to DIR/xruns.
+#   measured_session NAME DIR COMMAND...
+measured_session() {
+  local name="$1" dir="$2"; shift 2
+  for try in 1 2 3; do
+    "$@" > "$dir.log" 2>&1 || { cat "$dir.log" >&2; echo "$name: the session failed" >&2; return 1; }
+    [ "$(cat "$dir/xruns")" = 0 ] && return 0
+    echo "   $name: JACK dropped $(cat "$dir/xruns") periods in try $try"
+  done
+  return 2
+}
+
+# The closing table of a run of sessions (results, one line each) and its exit status: 1 when a
+# check failed (failed), else 2 when a session was not measured (unmeasured), else 0.
+report_sessions() {
+  echo
+  echo "== $1 (tables in $out)"
+  printf '%s\n' "${results[@]}"
+  [ "$failed" -eq 0 ] || exit 1
+  [ "$unmeasured" -eq 0 ] || exit 2
+}
