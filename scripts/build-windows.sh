@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds ToviDrell for 64-bit Windows on this Linux machine, with Debian's MinGW-w64 and
 # MinGW-w64 13's newer Direct2D and UI Automation headers laid over its own, and zips it:
-#   bash scripts/build-windows.sh          -> out/ToviDrell-<version>-windows-x64.zip
+#   bash scripts/build-windows.sh          -> out/ToviDrell-<version>-windows-x64.zip and .msi
 # The zip holds the ToviDrell.vst3 bundle (Contents/x86_64-win/ToviDrell.vst3 and the
 # framework's moduleinfo.json), ToviDrell.clap, the install note, the licence and the list of
-# third-party software. Linked statically: the module needs nothing but Windows itself.
+# third-party software. Linked statically: the module needs nothing but Windows itself. The
+# Windows Installer package beside it installs the same files (scripts/build-msi.sh).
 # TOVIDRELL_WINDOWS_TESTS=ON builds the project's hosts, tools and tests for Windows beside it
 # (ctest --test-dir build-windows runs them under Wine).
 set -euo pipefail
@@ -38,3 +39,4 @@ mkdir -p out
 rm -f "out/ToviDrell-$version-windows-x64.zip"
 (cd "$stage" && zip -qrX "$root/out/ToviDrell-$version-windows-x64.zip" "ToviDrell-$version-windows-x64")
 echo "Built out/ToviDrell-$version-windows-x64.zip"
+bash scripts/build-msi.sh "$version"

@@ -25,10 +25,11 @@ BUILD_PACKAGES=(
 # Debian's packaging tools.
 PACKAGE_PACKAGES=(debhelper fakeroot)
 # Debian's MinGW-w64 (the POSIX-threads GCC), Wine to run what it builds, the font the framework
-# asks for under Wine, and a reader of Windows executables for the checks of the built module.
+# asks for under Wine, a reader of Windows executables for the checks of the built module, and
+# msitools' wixl, which builds the Windows Installer package, and msiinfo, which reads it.
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 ttf-bitstream-vera python3-pefile zip
+  wine wine64 ttf-bitstream-vera python3-pefile zip wixl msitools
 )
 # Test frameworks, sanitizer runtimes, the virtual display and a tracer of what the X server
 # answers, the LV2 test hosts, Ardour, lintian, what lv2lint builds with (it comes from its
