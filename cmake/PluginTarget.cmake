@@ -37,6 +37,7 @@ juce_add_plugin(ToviDrell
 target_sources(ToviDrell PRIVATE
     source/processor/DuckEnvelope.cpp
     source/processor/MixText.cpp
+    source/processor/SavedState.cpp
     source/processor/ToviDrellAudioProcessor.cpp
     source/editor/EditorLayout.cpp
     source/editor/FlatLookAndFeel.cpp

@@ -3,11 +3,10 @@
 
 #include "DuckEnvelope.h"
 #include "MixText.h"
+#include "SavedState.h"
 #include "editor/ToviDrellAudioProcessorEditor.h"
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 //==============================================================================
 ToviDrellAudioProcessor::ToviDrellAudioProcessor()
@@ -179,100 +178,6 @@ void ToviDrellAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     copyXmlToBinary (*xml, destData);
 }
 
-namespace
-{
-/** XML that repeats an attribute is damaged: the parameters would read the first
-        value while the next save writes the last, so Mix would change on its own. */
-bool hasDistinctPropertyNames (const juce::ValueTree& tree)
-{
-    std::vector<juce::Identifier> names;
-
-    for (int i = 0; i < tree.getNumProperties(); ++i)
-        names.push_back (tree.getPropertyName (i));
-
-    std::sort (names.begin(), names.end());
-
-    if (std::adjacent_find (names.begin(), names.end()) != names.end())
-        return false;
-
-    for (const auto& child : tree)
-        if (! hasDistinctPropertyNames (child))
-            return false;
-
-    return true;
-}
-
-/** Plain decimal notation, as the framework writes numbers: an optional sign, digits with
-    an optional point, an optional exponent of at most three digits after its leading zeros,
-    and nothing else. A longer exponent holds no usable value, and the framework's reader
-    overflows its count of it (undefined behaviour; 1e4294967297 would read as 10). */
-bool isDecimalNumber (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    auto digits = 0;
-
-    if (*p == '+' || *p == '-')
-        ++p;
-
-    for (; juce::CharacterFunctions::isDigit (*p); ++p)
-        ++digits;
-
-    if (*p == '.')
-        for (++p; juce::CharacterFunctions::isDigit (*p); ++p)
-            ++digits;
-
-    if (digits == 0)
-        return false;
-
-    if (*p == 'e' || *p == 'E')
-    {
-        ++p;
-
-        if (*p == '+' || *p == '-')
-            ++p;
-
-        if (! juce::CharacterFunctions::isDigit (*p))
-            return false;
-
-        while (*p == '0')
-            ++p;
-
-        auto exponentDigits = 0;
-
-        for (; juce::CharacterFunctions::isDigit (*p); ++p)
-            ++exponentDigits;
-
-        if (exponentDigits > 3)
-            return false;
-    }
-
-    return p.isEmpty();
-}
-
-/** A stored value that is not a finite number in plain notation is damaged: the framework
-    would hand the host NaN, or a number read from the front of some text, and save it again. */
-bool holdsOnlyFiniteValues (const juce::ValueTree& tree)
-{
-    static const juce::Identifier valueProperty ("value");
-
-    for (const auto& child : tree)
-    {
-        if (const auto* value = child.getPropertyPointer (valueProperty))
-        {
-            const auto text = value->toString().trim();
-
-            if (! isDecimalNumber (text) || ! std::isfinite (text.getDoubleValue()))
-                return false;
-        }
-
-        if (! holdsOnlyFiniteValues (child))
-            return false;
-    }
-
-    return true;
-}
-} // namespace
-
 void ToviDrellAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const std::unique_ptr<juce::XmlElement> xml (getXmlFromBinary (data, sizeInBytes));
@@ -283,7 +188,7 @@ void ToviDrellAudioProcessor::setStateInformation (const void* data, int sizeInB
 
     const auto state = juce::ValueTree::fromXml (*xml);
 
-    if (hasDistinctPropertyNames (state) && holdsOnlyFiniteValues (state))
+    if (SavedState::isUsable (state))
     {
         parameters.replaceState (state);
         stateRestored = true;

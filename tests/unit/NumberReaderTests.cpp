@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "processor/MixText.h"
+#include "processor/SavedState.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -110,4 +111,26 @@ TEST (MixText, ReadsANumberWithAnOptionalPercentSign)
         else
             ADD_FAILURE() << '"' << c.text << "\" read as no number";
     }
+}
+
+// A stored Mix is read back only in the plain decimal notation the framework writes, with an
+// exponent of at most three digits: on both sides of each limit.
+TEST (SavedState, TakesPlainDecimalNumbersWithAtMostThreeExponentDigits)
+{
+    struct Case
+    {
+        const char* text;
+        bool decimal;
+    };
+
+    const Case cases[] {
+        { "75", true },          { "-0.1", true },     { "+100.1", true },    { ".5", true },
+        { "5.", true },          { "1e-100", true },   { "7.5E+001", true },  { "1e0000999", true },
+        { "1e-1000", false },    { "1e4294967297", false }, { "nan", false }, { "inf", false },
+        { "", false },           { ".", false },       { "1e", false },       { "1e+", false },
+        { "75 %", false },       { "0x4b", false },    { "7,5", false },      { "--1", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SavedState::isDecimalNumber (c.text), c.decimal) << '"' << c.text << '"';
 }
