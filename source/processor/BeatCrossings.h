@@ -18,15 +18,16 @@ public:
     /** Hosts round their positions to a tick grid, as coarse as 1/24 of a beat. */
     static constexpr double coarsestTick = 1.0 / 24.0;
 
-    /** At a block whose beats count: its first sample's position and the beats a sample moves on. */
-    void beginBlock (double position, double beatsPerSample) noexcept
+    /** At each block: whether its beats count (the transport plays and says where it is), its
+        first sample's position and the beats a sample moves on. */
+    void beginBlock (bool beatsCount, double position, double beatsPerSample) noexcept
     {
-        const auto rollsOn = counting && std::abs (position - expectedPosition) < coarsestTick;
+        const auto rollsOn = counting && beatsCount && std::abs (position - expectedPosition) < coarsestTick;
 
-        if (! rollsOn)
+        if (beatsCount && ! rollsOn)
             lastBeat = std::floor (position - beatsPerSample);
 
-        counting = true;
+        counting = beatsCount;
         blockPosition = position;
         increment = beatsPerSample;
     }
@@ -34,6 +35,9 @@ public:
     /** True when sample i of the block reaches a beat that has not counted yet. */
     bool reachesNewBeat (int i) noexcept
     {
+        if (! counting)
+            return false;
+
         const auto beat = std::floor (i * increment + blockPosition);
 
         if (beat <= lastBeat)
@@ -45,8 +49,8 @@ public:
 
     void endBlock (int numSamples) noexcept { expectedPosition = blockPosition + numSamples * increment; }
 
-    /** At a block whose beats do not count (stopped, no position, a count-in), and on a reset. */
-    void stop() noexcept { counting = false; }
+    /** Forgets the transport: the next block that counts beats starts afresh. */
+    void reset() noexcept { counting = false; }
 
 private:
     bool counting = false;

@@ -75,7 +75,7 @@ void ToviDrellAudioProcessor::prepareToPlay (double sampleRate, int)
     // rather than driving the phase with an infinite or undefined increment.
     currentSampleRate = DuckEnvelope::usableSampleRate (sampleRate);
     beatPhase = 1.0f;
-    beatCrossings.stop();
+    beatCrossings.reset();
     gainSmoother.reset (currentSampleRate, DuckEnvelope::smoothingSeconds);
     gainSmoother.setCurrentAndTargetValue (1.0f);
 }
@@ -132,19 +132,15 @@ void ToviDrellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
 
     const auto increment = tempo / (currentSampleRate * 60.0);
     const auto phaseIncrement = static_cast<float> (increment);
-    const auto tracksBeats = playing && position >= 0.0;
 
     auto largestReduction = 0.0f;
     auto* const* channels = numSamples > 0 ? buffer.getArrayOfWritePointers() : nullptr;
 
-    if (tracksBeats)
-        beatCrossings.beginBlock (position, increment);
-    else
-        beatCrossings.stop();
+    beatCrossings.beginBlock (playing && position >= 0.0, position, increment);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (tracksBeats && beatCrossings.reachesNewBeat (i))
+        if (beatCrossings.reachesNewBeat (i))
             beatPhase = 0.0f;
 
         if (beatPhase < 1.0f)
@@ -160,8 +156,7 @@ void ToviDrellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
             channels[ch][i] *= gain;
     }
 
-    if (tracksBeats)
-        beatCrossings.endBlock (numSamples);
+    beatCrossings.endBlock (numSamples);
 
     for (int ch = processedChannels; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);

@@ -169,11 +169,13 @@ TEST (ClapHostLiberties, EachSoundsAsTheVst3ModuleOnTheSameTimeline)
                                                     : -1; };
     bothEnds.mixChangeTo = 70.0;
 
-    // Some hosts round each block's position to their tick grid (MusE's 1/384 of a beat, the coarsest 1/24).
+    // Some hosts round each block's position to their tick grid (here 1/384 of a beat, the grid MusE
+    // 4.1 rounds its LV2 positions down to, and the coarsest, 1/24).
     const auto roundedTo = [] (double ticks, double (*rounding) (double))
     {
         Script script;
-        script.positionAsSent = [ticks, rounding] (double quarterNotes) { return rounding (quarterNotes * ticks) / ticks; };
+        script.positionAsSent = [ticks, rounding] (double quarterNotes)
+        { return rounding (quarterNotes * ticks) / ticks; };
         return script;
     };
 

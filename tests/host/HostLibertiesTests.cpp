@@ -176,7 +176,8 @@ TEST (Vst3HostLiberties, APositionRoundedToTicksInEveryBlockDucksOnceOnEachBeat)
                 ScriptedSession session;
                 session.positionAsSent = [ticks = ticks, rounding = rounding] (double quarterNotes)
                 { return rounding (quarterNotes * ticks) / ticks; };
-                session.blockLength = [block = block] (int) { return block; };
+                session.blockLength = [block = block] (int)
+                { return block; };
 
                 auto plugin = preparedInstance (rate, {}, maxBlock);
                 ASSERT_NE (plugin, nullptr);

@@ -77,7 +77,9 @@ namespace
         { "rolling from a beat", { { 0, true, 120.0, 0.0 } }, { 0.0 }, 6 * 24000 },
         { "rolling from between beats", { { 0, true, 120.0, 30007.0 / 24000.0 } }, { 30007.0 }, 6 * 24000 },
         { "located while rolling",
-          { { 0, true, 120.0, 0.0 }, { 49152, true, 120.0, 130013.0 / 24000.0 } }, { 0.0, 130013.0 }, 6 * 24000 },
+          { { 0, true, 120.0, 0.0 }, { 49152, true, 120.0, 130013.0 / 24000.0 } },
+          { 0.0, 130013.0 },
+          6 * 24000 },
         { "stopped and rolled on",
           { { 0, true, 120.0, 0.0 }, { 57344, false, 120.0, 57344.0 / 24000.0 }, { 81920, true, 120.0, 57344.0 / 24000.0 } },
           { 0.0, 57344.0, 57344.0 },
@@ -205,7 +207,8 @@ TEST (Lv2HostTime, EveryWayOfSendingTimeDucksOnceOnEachBeatOfTheTimeline)
         for (const auto period : { 64, 1000, 8192 })
         {
             // Runs of 1000 start on no later change: they run the timelines that have none.
-            if (std::any_of (timeline.changes.begin(), timeline.changes.end(), [&] (const auto& c) { return c.atSample % period != 0; }))
+            if (std::any_of (timeline.changes.begin(), timeline.changes.end(), [&] (const auto& c)
+                             { return c.atSample % period != 0; }))
                 continue;
 
             const auto exact = renderVst3Gains (timeline.numSamples, { timeline.changes, rate, period });
@@ -219,7 +222,8 @@ TEST (Lv2HostTime, EveryWayOfSendingTimeDucksOnceOnEachBeatOfTheTimeline)
 
 TEST (Lv2HostTime, RunsOfOneFrameAndOfAPeriodDuckOnceOnEachBeat)
 {
-    // One frame a run: a position in each; MusE's period, its grid and the coarsest.
+    // One frame a run: a position in each; MusE's period and grid (recorded from MusE 4.1: positions
+    // in every period, rounded down to 1/384 of a beat, with an exact time:frame), and the coarsest.
     for (const auto period : { 1, 512 })
         for (const auto& host : { HostTime { true, 384.0, Rounding::down, true }, HostTime { true, 384.0, Rounding::down, false },
                                   HostTime { true, 24.0, Rounding::nearest, false }, HostTime { true, 0.0, Rounding::exact, false } })

@@ -48,7 +48,8 @@ namespace
 
                 const auto newSpeed = numberOf (event, "speed", 0.0), newTempo = numberOf (event, "beatsPerMinute", 120.0),
                            newFrame = numberOf (event, "frame", 0.0);
-                const auto differs = [] (double a, double b) { return std::abs (a - b) > 1.0e-9; };
+                const auto differs = [] (double a, double b)
+                { return std::abs (a - b) > 1.0e-9; };
 
                 if (session.changes.empty() || differs (newSpeed, speed) || differs (newTempo, tempo) || differs (newFrame, frame))
                     session.changes.push_back ({ static_cast<int> (at), newSpeed > 0.5, newTempo, beatAt (newFrame, newTempo) });
@@ -185,25 +186,25 @@ TEST (Lv2RecordedHosts, InMuseEveryBeatDucksToTheSample)
     };
 
     for (const auto& record : { Record { "muse-roll-from-a-beat", 0.0 },
-                                                     Record { "muse-roll-at-1536-ticks", 0.0 },
-                                                     Record { "muse-roll-between-beats", 0.0 }, // from a quarter into beat 1
-                                                     Record { "muse-locate-while-rolling", 0.0 }, // from 0, moved to beat 1.25
-                                                     Record { "muse-stop-and-roll-on", 0.0 },
-                                                     Record { "muse-tempo-change", 192000.0 }, // 90 BPM from bar 3
-                                                     Record { "muse-wave-track", 0.0 } })
+                                Record { "muse-roll-at-1536-ticks", 0.0 },
+                                Record { "muse-roll-between-beats", 0.0 }, // from a quarter into beat 1
+                                Record { "muse-locate-while-rolling", 0.0 }, // from 0, moved to beat 1.25
+                                Record { "muse-stop-and-roll-on", 0.0 },
+                                Record { "muse-tempo-change", 192000.0 }, // 90 BPM from bar 3
+                                Record { "muse-wave-track", 0.0 } })
     {
         SCOPED_TRACE (record.session);
         const auto tempoChangeFrame = record.tempoChangeFrame;
         const auto recording = lv2host::Recording::load (std::string (TOVIDRELL_LV2_HOST_RECORDS) + "/" + record.session + ".txt");
         ASSERT_EQ (recording.host, "muse");
-        const auto perFrame = [&] (double tempo) { return tempo / (60.0 * recording.sampleRate); };
+        const auto perFrame = [&] (double tempo)
+        { return tempo / (60.0 * recording.sampleRate); };
         const auto timeline = hostsTimeline (recording, [&] (double frame, double)
                                              {
                                                  if (tempoChangeFrame <= 0.0 || frame <= tempoChangeFrame)
                                                      return frame * perFrame (120.0);
 
-                                                 return tempoChangeFrame * perFrame (120.0) + (frame - tempoChangeFrame) * perFrame (90.0);
-                                             });
+                                                 return tempoChangeFrame * perFrame (120.0) + (frame - tempoChangeFrame) * perFrame (90.0); });
         expectTheHostsTimelineToTheSample (recording, timeline);
     }
 }

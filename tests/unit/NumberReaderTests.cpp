@@ -124,11 +124,26 @@ TEST (SavedState, TakesPlainDecimalNumbersWithAtMostThreeExponentDigits)
     };
 
     const Case cases[] {
-        { "75", true },          { "-0.1", true },     { "+100.1", true },    { ".5", true },
-        { "5.", true },          { "1e-100", true },   { "7.5E+001", true },  { "1e0000999", true },
-        { "1e-1000", false },    { "1e4294967297", false }, { "nan", false }, { "inf", false },
-        { "", false },           { ".", false },       { "1e", false },       { "1e+", false },
-        { "75 %", false },       { "0x4b", false },    { "7,5", false },      { "--1", false },
+        { "75", true },
+        { "-0.1", true },
+        { "+100.1", true },
+        { ".5", true },
+        { "5.", true },
+        { "1e-100", true },
+        { "7.5E+001", true },
+        { "1e0000999", true },
+        { "1e-1000", false },
+        { "1e4294967297", false },
+        { "nan", false },
+        { "inf", false },
+        { "", false },
+        { ".", false },
+        { "1e", false },
+        { "1e+", false },
+        { "75 %", false },
+        { "0x4b", false },
+        { "7,5", false },
+        { "--1", false },
     };
 
     for (const auto& c : cases)
