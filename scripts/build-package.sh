@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds the Debian package with Debian's own tools (debian/, debhelper, the CMake build):
 #   bash scripts/build-package.sh        -> out/tovidrell_<version>_amd64.deb
-# The project is copied to out/package-build first, so the working tree stays clean. The
+#   bash scripts/build-package.sh arm64  -> out/tovidrell_<version>_arm64.deb, cross-built with
+#                                           Debian's cross compiler (scripts/build-aarch64.sh)
+# The project is copied to out/package-build (out/package-build-arm64) first, so the working
+# tree stays clean. The
 # framework and the CLAP wrapper come from the archives beside the project (or
 # TOVIDRELL_JUCE_ARCHIVE and TOVIDRELL_CLAP_ARCHIVE) when they are there, otherwise CMake
 # downloads them.
@@ -10,11 +13,25 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-bash scripts/install-deps.sh package
+arch="${1:-$(dpkg --print-architecture)}"
+cross=()
+stage="$root/out/package-build"
+if [ "$arch" = "$(dpkg --print-architecture)" ]; then
+  bash scripts/install-deps.sh package
+elif [ "$arch" = arm64 ]; then
+  bash scripts/install-deps.sh aarch64
+  TOVIDRELL_AARCH64_SYSROOT="${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}/aarch64-sysroot/root"
+  export TOVIDRELL_AARCH64_SYSROOT
+  # The build dependencies are in that root, where dpkg-checkbuilddeps does not look.
+  cross=(-a arm64 -d)
+  stage="$root/out/package-build-arm64"
+else
+  echo "usage: $0 [arm64]: no cross build for $arch" >&2
+  exit 2
+fi
 
 version=$(dpkg-parsechangelog -l debian/changelog -S Version)
 upstream="${version%-*}"
-stage="$root/out/package-build"
 source_dir="$stage/tovidrell-$upstream"
 
 # What git tracks, plus files not yet added; without git, everything but build output.
@@ -48,10 +65,10 @@ if command -v ccache >/dev/null; then
   export CCACHE_DIR
 fi
 
-(cd "$source_dir" && dpkg-buildpackage -b -us -uc --no-sign -j"$(nproc)") > "$stage/build.log" 2>&1 ||
+(cd "$source_dir" && dpkg-buildpackage -b -us -uc --no-sign "${cross[@]}" -j"$(nproc)") > "$stage/build.log" 2>&1 ||
   { tail -n 60 "$stage/build.log" >&2; echo "the package build failed: see $stage/build.log" >&2; exit 1; }
 
 mkdir -p out
-deb="tovidrell_${version}_amd64.deb"
+deb="tovidrell_${version}_${arch}.deb"
 cp "$stage/$deb" out/
 echo "Built out/$deb"

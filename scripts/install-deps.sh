@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
-# Installs what a fresh Debian 12 machine lacks, for one of three purposes:
+# Installs what a fresh Debian 12 machine lacks, for one purpose:
 #   bash scripts/install-deps.sh build     build the plug-in and its demo host (the first README command)
 #   bash scripts/install-deps.sh package   build the Debian package (scripts/build-package.sh)
 #   bash scripts/install-deps.sh windows   cross-build the Windows module and run it under Wine
+#   bash scripts/install-deps.sh aarch64   cross-build for 64-bit ARM Linux and run it under qemu
 #   bash scripts/install-deps.sh test      everything the test command needs (the default)
-# Each purpose includes the ones above it. JUCE itself comes with the CMake configure step
+# Each purpose includes "build", and "test" includes all. JUCE itself comes with the CMake
+# configure step
 # (cmake/FetchJuce.cmake). Idempotent and quiet when all is present.
 set -euo pipefail
 
@@ -31,6 +33,9 @@ WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 ttf-bitstream-vera python3-pefile zip wixl msitools
 )
+# Debian's cross compiler for 64-bit ARM and qemu's user-mode emulator; the arm64 libraries come
+# from Debian's arm64 packages, unpacked apart from the machine's own (scripts/aarch64-sysroot.sh).
+AARCH64_PACKAGES=(g++-aarch64-linux-gnu gcc-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user)
 # Test frameworks, sanitizer runtimes, the virtual display and a tracer of what the X server
 # answers, the LV2 test hosts, Ardour, lintian, what lv2lint builds with (it comes from its
 # archive), the LV2 hosts that speak no atoms: ffmpeg, lv2file, ecasound, PipeWire, and Qtractor
@@ -52,8 +57,10 @@ case "$purpose" in
   build) PACKAGES=("${BUILD_PACKAGES[@]}") ;;
   package) PACKAGES=("${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}") ;;
   windows) PACKAGES=("${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}") ;;
-  test) PACKAGES=("${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
-  *) echo "usage: $0 [build|package|windows|test]" >&2; exit 2 ;;
+  aarch64) PACKAGES=("${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${AARCH64_PACKAGES[@]}") ;;
+  test) PACKAGES=("${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${AARCH64_PACKAGES[@]}"
+                  "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: $0 [build|package|windows|aarch64|test]" >&2; exit 2 ;;
 esac
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -111,6 +118,10 @@ if [ "$purpose" = windows ] || [ "$purpose" = test ]; then
     echo "$headers_stamp" > "$headers_dir/.stamp"
     rm -rf "$headers_work"
   fi
+fi
+
+if [ "$purpose" = aarch64 ] || [ "$purpose" = test ]; then
+  bash "$(dirname "$0")/aarch64-sysroot.sh" "$DEPS_DIR/aarch64-sysroot"
 fi
 
 [ "$purpose" = test ] || exit 0

@@ -3,9 +3,12 @@
 // at 120 BPM and 48 kHz, writes the result as a WAV file and prints the gain the
 // plug-in applied at the moments that show the shape of one duck.
 //
-//   tovidrell-render MODULE.so [OUTPUT.wav]
-//   tovidrell-render --lv2 BUNDLE.lv2 [OUTPUT.wav]
-//   tovidrell-render --clap FILE.clap [OUTPUT.wav]
+//   tovidrell-render [OPTIONS] MODULE.so [OUTPUT.wav]
+//   tovidrell-render [OPTIONS] --lv2 BUNDLE.lv2 [OUTPUT.wav]
+//   tovidrell-render [OPTIONS] --clap FILE.clap [OUTPUT.wav]
+//
+// OPTIONS set another take: --mix PERCENT (100), --tempo BPM (120) and --from QUARTER_NOTES,
+// the transport's position at the first sample (0).
 
 #include "Vst3Host.h"
 #include "WavFile.h"
@@ -21,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 using namespace Steinberg;
@@ -28,9 +32,20 @@ using namespace Steinberg;
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr double tempo = 120.0;
 constexpr int blockSize = 512;
 constexpr int seconds = 4;
+
+/** The take: Mix, set in the first block, and a transport that rolls from a position. */
+struct Take
+{
+    double mix = 100.0;
+    double tempo = 120.0;
+    double from = 0.0;
+
+    bool isTheDemo = true; // no option given
+
+    double quarterNoteAt (int sample) const { return from + sample * tempo / (60.0 * sampleRate); }
+};
 
 /** A chord of three saw-ish tones, loud enough to hear every duck. */
 float testSignal (int i, int channel)
@@ -56,7 +71,7 @@ struct Players
     std::shared_ptr<void> owner;
 };
 
-Players vst3Players (const std::string& modulePath)
+Players vst3Players (const std::string& modulePath, const Take& take)
 {
     struct Owner
     {
@@ -85,14 +100,21 @@ Players vst3Players (const std::string& modulePath)
     }
 
     // VST3 hosts state the transport in every process call.
-    const auto player = [] (vst3host::PluginInstance& instance)
+    const auto player = [take] (vst3host::PluginInstance& instance)
     {
-        return [&instance] (std::vector<std::vector<float>>& block, int n, int start)
+        const auto mixId = instance.findParameter ("Mix");
+
+        return [&instance, take, mixId] (std::vector<std::vector<float>>& block, int n, int start)
         {
             vst3host::Transport transport;
-            transport.tempo = tempo;
-            transport.ppqPosition = start * tempo / (60.0 * sampleRate);
-            instance.process (block, nullptr, n, transport);
+            transport.tempo = take.tempo;
+            transport.ppqPosition = take.quarterNoteAt (start);
+            vst3host::ParameterChanges changes;
+
+            if (start == 0)
+                changes.add (mixId, 0, take.mix / 100.0);
+
+            instance.process (block, nullptr, n, transport, &changes);
         };
     };
 
@@ -103,7 +125,7 @@ Players vst3Players (const std::string& modulePath)
 }
 
 #if TOVIDRELL_WITH_LV2
-Players lv2Players (const std::string& bundlePath)
+Players lv2Players (const std::string& bundlePath, const Take& take)
 {
     struct Owner
     {
@@ -132,13 +154,26 @@ Players lv2Players (const std::string& bundlePath)
         return players;
     }
 
-    // LV2 hosts send a time position when the transport starts, then none while it rolls.
-    const auto player = [] (lv2host::PluginInstance& instance)
+    // Mix is the one property the plug-in lets a host write.
+    auto* writable = lilv_world_find_nodes (owner->bundleWorld.world.world, lilv_plugin_get_uri (plugin),
+                                            owner->bundleWorld.world.uri ("http://lv2plug.in/ns/ext/patch#writable"), nullptr);
+    const auto mixUrid = lilv_nodes_size (writable) == 1 ? owner->urids.map (lilv_node_as_uri (lilv_nodes_get_first (writable))) : 0;
+    lilv_nodes_free (writable);
+
+    if (mixUrid == 0)
     {
-        return [&instance] (std::vector<std::vector<float>>& block, int n, int start)
+        players.error = "The LV2 plug-in does not name one writable property";
+        return players;
+    }
+
+    // LV2 hosts send a time position when the transport starts, then none while it rolls.
+    const auto player = [take, mixUrid] (lv2host::PluginInstance& instance)
+    {
+        return [&instance, take, mixUrid] (std::vector<std::vector<float>>& block, int n, int start)
         {
-            auto position = lv2host::TimePosition::atQuarterNote (start * tempo / (60.0 * sampleRate), tempo);
-            instance.run (block, nullptr, n, start == 0 ? &position : nullptr);
+            auto position = lv2host::TimePosition::atQuarterNote (take.quarterNoteAt (start), take.tempo);
+            const lv2host::ParameterPoint mix { mixUrid, static_cast<float> (take.mix) };
+            instance.run (block, nullptr, n, start == 0 ? &position : nullptr, &mix, start == 0 ? 1 : 0);
         };
     };
 
@@ -149,7 +184,7 @@ Players lv2Players (const std::string& bundlePath)
 }
 #endif
 
-Players clapPlayers (const std::string& path)
+Players clapPlayers (const std::string& path, const Take& take)
 {
     struct Owner
     {
@@ -178,14 +213,18 @@ Players clapPlayers (const std::string& path)
     }
 
     // CLAP hosts give the transport with every process call.
-    const auto player = [] (claphost::PluginInstance& instance)
+    const auto player = [take] (claphost::PluginInstance& instance)
     {
-        return [&instance] (std::vector<std::vector<float>>& block, int n, int start)
+        auto mix = std::make_shared<claphost::InputEvents>();
+        mix->addParamValue (instance.findParameter ("Mix"), take.mix / 100.0);
+        const auto none = std::make_shared<claphost::InputEvents>();
+
+        return [&instance, take, mix, none] (std::vector<std::vector<float>>& block, int n, int start)
         {
             claphost::Transport transport;
-            transport.tempo = tempo;
-            transport.quarterNotes = start * tempo / (60.0 * sampleRate);
-            instance.process (block, nullptr, static_cast<uint32_t> (n), transport);
+            transport.tempo = take.tempo;
+            transport.quarterNotes = take.quarterNoteAt (start);
+            instance.process (block, nullptr, static_cast<uint32_t> (n), transport, start == 0 ? mix.get() : none.get());
         };
     };
 
@@ -198,27 +237,54 @@ Players clapPlayers (const std::string& path)
 
 int main (int argc, char** argv)
 {
-    const std::string option = argc > 1 ? argv[1] : "";
-    const auto format = option == "--lv2" || option == "--clap" ? option : std::string();
-    const auto first = format.empty() ? 1 : 2;
+    std::string format, pluginPath, wavPath = "tovidrell-demo.wav";
+    Take take;
+    int positional = 0;
+    bool valid = true;
 
-    if (argc <= first || *argv[first] == 0)
+    for (int i = 1; i < argc && valid; ++i)
     {
-        std::fprintf (stderr, "usage: tovidrell-render MODULE.so [OUTPUT.wav]\n"
-                              "       tovidrell-render --lv2 BUNDLE.lv2 [OUTPUT.wav]\n"
-                              "       tovidrell-render --clap FILE.clap [OUTPUT.wav]\n");
+        const std::string argument = argv[i];
+
+        if (argument == "--lv2" || argument == "--clap")
+        {
+            format = argument;
+        }
+        else if (argument == "--mix" || argument == "--tempo" || argument == "--from")
+        {
+            char* end = nullptr;
+            const auto value = i + 1 < argc ? std::strtod (argv[i + 1], &end) : 0.0;
+            valid = end != nullptr && end != argv[i + 1] && *end == 0 && std::isfinite (value);
+            (argument == "--mix" ? take.mix : argument == "--tempo" ? take.tempo : take.from) = value;
+            take.isTheDemo = false;
+            ++i;
+        }
+        else if (positional < 2 && ! argument.empty() && argument[0] != '-')
+        {
+            (positional++ == 0 ? pluginPath : wavPath) = argument;
+        }
+        else
+        {
+            valid = false;
+        }
+    }
+
+    if (! valid || pluginPath.empty() || take.mix < 0.0 || take.mix > 100.0 || take.tempo <= 0.0)
+    {
+        std::fprintf (stderr, "usage: tovidrell-render [OPTIONS] MODULE.so [OUTPUT.wav]\n"
+                              "       tovidrell-render [OPTIONS] --lv2 BUNDLE.lv2 [OUTPUT.wav]\n"
+                              "       tovidrell-render [OPTIONS] --clap FILE.clap [OUTPUT.wav]\n"
+                              "OPTIONS: --mix PERCENT (0 to 100), --tempo BPM, --from QUARTER_NOTES\n");
         return 2;
     }
 
-    const std::string pluginPath = argv[first];
-    const std::string wavPath = argc > first + 1 ? argv[first + 1] : "tovidrell-demo.wav";
     const char* formatName = "VST3 module";
     Players players;
 
     if (format == "--lv2")
     {
 #if TOVIDRELL_WITH_LV2
-        players = lv2Players (pluginPath);
+        players = lv2Players (pluginPath, take);
         formatName = "LV2 plug-in";
 #else
         std::fprintf (stderr, "This build has no LV2 host\n");
@@ -227,12 +293,12 @@ int main (int argc, char** argv)
     }
     else if (format == "--clap")
     {
-        players = clapPlayers (pluginPath);
+        players = clapPlayers (pluginPath, take);
         formatName = "CLAP";
     }
     else
     {
-        players = vst3Players (pluginPath);
+        players = vst3Players (pluginPath, take);
     }
 
     if (! players.error.empty())
@@ -277,9 +343,13 @@ int main (int argc, char** argv)
     }
     else
     {
-        std::printf ("Rendered %d s at 120 BPM, 48 kHz, Mix 100 %% through the %s to %s\n", seconds,
-                     formatName, wavPath.c_str());
+        std::printf ("Rendered %d s at %g BPM from quarter note %g, 48 kHz, Mix %g %% through the %s to %s\n", seconds,
+                     take.tempo, take.from, take.mix, formatName, wavPath.c_str());
     }
+
+    // The moments of one duck are the demo's: at its tempo, from its first beat.
+    if (! take.isTheDemo)
+        return exitCode;
 
     std::printf ("Applied gain after the beat at position 0:\n");
 

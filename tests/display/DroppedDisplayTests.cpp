@@ -8,6 +8,7 @@
 #include "BuiltModule.h"
 #include "DroppingDisplayNames.h"
 #include "Lv2Fixture.h"
+#include "TargetPrograms.h"
 
 #include <gtest/gtest.h>
 
@@ -154,8 +155,10 @@ Outcome renderOnDisplay (const DroppingDisplayServer& server, const std::vector<
     std::vector<std::string> command { "/usr/bin/env",
                                        "DISPLAY=:" + number,
                                        std::string (droppingdisplay::numberVariable) + "=" + number,
-                                       std::string ("LD_PRELOAD=") + TOVIDRELL_DROPPING_CONNECT,
-                                       TOVIDRELL_RENDER_TOOL };
+                                       std::string ("LD_PRELOAD=") + TOVIDRELL_DROPPING_CONNECT };
+    const auto emulator = targetprograms::emulatorWords();
+    command.insert (command.end(), emulator.begin(), emulator.end());
+    command.push_back (TOVIDRELL_RENDER_TOOL);
     command.insert (command.end(), arguments.begin(), arguments.end());
 
     std::vector<char*> argv;

@@ -28,7 +28,8 @@ for format in Vst3 Lv2 Clap; do
 
   echo "== $format editor on a bare X server (:$server, traced through :$proxy)"
   status=0
-  DISPLAY=":$proxy" "$binary" --gtest_filter="BareServer.${format}*" || status=$?
+  # Under the build's emulator, if any.
+  DISPLAY=":$proxy" ${TOVIDRELL_EMULATOR:-} "$binary" --gtest_filter="BareServer.${format}*" || status=$?
 
   # The extension's request code and first error code on this server, asked once the test is done.
   shm="$(DISPLAY=":$server" xdpyinfo -queryExtensions | sed -n 's/.*MIT-SHM *(opcode: \([0-9]*\),.*base error: \([0-9]*\)).*/\1 \2/p')"

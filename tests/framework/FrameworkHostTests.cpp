@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "HostFixture.h"
+#include "TargetPrograms.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ namespace
         const auto gainsFile = dir / "gains.f32";
         fs::remove (gainsFile);
 
-        auto command = "HOME='" + dir.string() + "' '" + TOVIDRELL_FRAMEWORK_HOST + "' --format " + run.format + " --plugin '"
+        auto command = "HOME='" + dir.string() + "' " + targetprograms::shellCommand (TOVIDRELL_FRAMEWORK_HOST) + " --format " + run.format + " --plugin '"
                        + pluginPath (run) + "' --gains '" + gainsFile.string() + "' --rate " + std::to_string (run.sampleRate)
                        + " --block " + std::to_string (run.blockSize) + " --seconds " + std::to_string (seconds)
                        + " --sidechain " + (run.sidechain ? "on" : "off");

@@ -4,6 +4,8 @@
 // After the test framework: Xlib defines macros such as None.
 #include "WindowChecks.h"
 
+#include "TargetPrograms.h"
+
 #include <X11/Xutil.h>
 
 #include <cmath>
@@ -20,7 +22,7 @@ Picture offscreenRender (double mix, float phase, float gainReduction, float sca
     // A file of this process and call alone: editor tests of both formats run side by side.
     static int calls = 0;
     const std::string raw = testing::TempDir() + "tovidrell-editor-" + std::to_string (getpid()) + "-" + std::to_string (++calls) + ".raw";
-    const auto command = std::string (TOVIDRELL_SNAPSHOT_TOOL) + " --mix " + std::to_string (mix)
+    const auto command = targetprograms::shellCommand (TOVIDRELL_SNAPSHOT_TOOL) + " --mix " + std::to_string (mix)
                          + " --phase " + std::to_string (phase) + " --gr " + std::to_string (gainReduction)
                          + " --scale " + std::to_string (scale) + " --raw " + raw;
     Picture p;

@@ -7,8 +7,8 @@
 #   - a silent install: the files where the formats tell Windows hosts to look, the product's
 #     entry among the installed programs (name, publisher, version, no repair or modify); the
 #     project's Windows VST3 host lists the module's classes and its CLAP host the CLAP's
-#     descriptor, both loaded from where the installer put them, and the demo rendered through
-#     them is the Linux one, byte for byte; then an uninstall that leaves nothing behind;
+#     descriptor, both loaded from where the installer put them, and what they render is what
+#     the Linux ones render, byte for byte; then an uninstall that leaves nothing behind;
 #   - an install of the CLAP feature alone (ADDLOCAL=CLAP): no VST3 bundle;
 #   - an upgrade: the higher version over the package leaves one copy, at the higher version;
 #     the package over the higher version is refused and changes nothing;
@@ -73,8 +73,8 @@ check "the VST3 host lists the installed module's classes" \
   env TOVIDRELL_MODULE="$module_path" wine "$windows/tests/host_tests.exe" --gtest_filter='Factory.ClassTableInAllThreeForms'
 check "the CLAP host finds the installed CLAP's descriptor" \
   env TOVIDRELL_CLAP="$clap_path" wine "$windows/tests/clap_tests.exe" --gtest_filter='ClapEntry.OffersOnePluginWithItsIdentity'
-check "the demo through the installed module and CLAP is the Linux one, byte for byte" \
-  bash "$here/same-render.sh" "$windows/tools/tovidrell-render.exe" "$module_path" "$clap_path" "$linux"
+check "the renders through the installed module and CLAP are the Linux ones, byte for byte" \
+  env TOVIDRELL_EMULATOR=wine bash "$root/tests/targets/same-renders.sh" "$windows/tools/tovidrell-render.exe" "$module_path" "$clap_path" - "$linux"
 check "msiexec /x /qn succeeds" msiexec /x "$msi" /qn
 check "nothing is left, and no entry" removed
 

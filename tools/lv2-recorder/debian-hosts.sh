@@ -15,7 +15,9 @@
 #
 # Hosts: ffmpeg lv2file ecasound lv2apply pipewire (all by default), each the Debian 12 package
 # of that name (lilv-utils for lv2apply, pipewire-bin and wireplumber for PipeWire's
-# filter-chain), with nothing else on its LV2 path. GStreamer's LV2 elements are not among them:
+# filter-chain), with nothing else on its LV2 path. LV2_HOSTS_ROOT names another system's root
+# to take lv2file from instead (with the dpkg database scripts/aarch64-sysroot.sh makes beside
+# it), started under TOVIDRELL_EMULATOR: the arm64 lv2file on an arm64 plug-in. GStreamer's LV2 elements are not among them:
 # they take only plug-ins with one group of audio inputs, and this one has two.
 # ecasound sets every control port to 0 unless told otherwise, the plug-in's "enabled" among them
 # (which bypasses it), so it is given its controls as an ecasound user gives them: in port order,
@@ -32,6 +34,9 @@ case "$mode" in
 esac
 hosts=("$@")
 [ ${#hosts[@]} -gt 0 ] || hosts=(ffmpeg lv2file ecasound lv2apply pipewire)
+if [ -n "${LV2_HOSTS_ROOT:-}" ] && [ "${hosts[*]}" != lv2file ]; then
+  echo "LV2_HOSTS_ROOT gives lv2file only" >&2; exit 2
+fi
 
 work="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -78,7 +83,12 @@ run_host() {
   echo "   $(grep -c '^run' "$record") run lines -> $outdir/$host.txt"
 }
 
-package_version() { dpkg-query -W -f='${Package} ${Version}' "$1"; }
+hosts_root="${LV2_HOSTS_ROOT:-}"
+package_version() {
+  local admin=() format='${Package} ${Version}'
+  [ -z "$hosts_root" ] || { admin=(--admindir="$hosts_root/../dpkg"); format+=' ${Architecture}'; }
+  dpkg-query "${admin[@]}" -W -f="$format" "$1"
+}
 
 pipewire_filter_chain() {
   # A PipeWire of its own, with WirePlumber to link its nodes (on a D-Bus session of its own):
@@ -140,7 +150,7 @@ for host in "${hosts[@]}"; do
     ffmpeg) run_host ffmpeg "$(package_version ffmpeg)" \
       ffmpeg -nostdin -y -i "$work/in.wav" -af "lv2=plugin=$(echo "$uri" | sed 's/:/\\\\:/g')" "$work/out.wav" ;;
     lv2file) run_host lv2file "$(package_version lv2file)" \
-      lv2file -i "$work/in.wav" -o "$work/out.wav" -c 1:audio_in_1 -c 2:audio_in_2 "$uri" ;;
+      ${hosts_root:+${TOVIDRELL_EMULATOR:-}} "$hosts_root${hosts_root:+/usr/bin/}lv2file" -i "$work/in.wav" -o "$work/out.wav" -c 1:audio_in_1 -c 2:audio_in_2 "$uri" ;;
     ecasound) run_host ecasound "$(package_version ecasound)" \
       ecasound -q -f:16,2,48000 -i "$work/in.wav" -o "$work/out.wav" -elv2:"$uri",0,0,1 ;;
     lv2apply) run_host lv2apply "$(package_version lilv-utils)" \
