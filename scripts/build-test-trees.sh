@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds, one after another, the trees the test command's later phases test: the Windows build
-# with its tests (build-windows/, and the zip in out/), the Debian package (out/), the sanitizer
+# with its tests (build-windows/, and the zip in out/), the 64-bit ARM Linux build with its tests
+# (build-aarch64/, and its zip and Debian package in out/), the Debian package (out/), the sanitizer
 # build (build-sanitize/: clang, ASan + UBSan + fuzzer coverage) and the ThreadSanitizer build
 # (build-tsan/). Each build's output goes to DIR/NAME.log and, once it ends, its exit status and
 # seconds to DIR/NAME.status ("0 166"); the first build that fails ends the script.
@@ -22,6 +23,7 @@ clang_tree() {
 }
 
 build_windows() { TOVIDRELL_WINDOWS_TESTS=ON bash scripts/build-windows.sh; }
+build_aarch64() { TOVIDRELL_AARCH64_TESTS=ON bash scripts/build-aarch64.sh && bash scripts/build-package.sh arm64; }
 build_package() { bash scripts/build-package.sh; }
 build_sanitizer() {
   clang_tree build-sanitize -DTOVIDRELL_SANITIZE=ON
@@ -34,7 +36,7 @@ build_tsan() {
   cmake --build build-tsan --target ToviDrell_VST3 ToviDrell_LV2 ToviDrell_CLAP thread_stress_tests liberties_tests
 }
 
-for name in windows package sanitizer tsan; do
+for name in windows aarch64 package sanitizer tsan; do
   start=$(date +%s)
   status=0
   "build_$name" > "$dir/$name.log" 2>&1 || status=$?

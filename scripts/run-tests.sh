@@ -3,11 +3,13 @@
 # Builds everything and runs every test, phase by phase:
 #   set-up, source checks (GitHub Actions file validated, SPDX lines), display, install and uninstall (the first
 #   README command), release build, release tests, Qtractor (the LV2 plug-in and the CLAP in Qtractor
-#   itself, on its beats), MusE (the LV2 plug-in in MusE itself, on its beats), Windows build (MinGW-w64) and Windows tests (under Wine), Debian package (built, linted, installed, loaded, removed),
+#   itself, on its beats), MusE (the LV2 plug-in in MusE itself, on its beats), Windows build (MinGW-w64) and Windows tests (under Wine),
+#   64-bit ARM build (Debian's cross compiler) and its tests (under qemu), Debian packages (amd64:
+#   built, linted, installed, loaded, removed; arm64: cross-built, linted, its plug-ins loaded under qemu),
 #   sanitizer build (clang: AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing
 #   coverage in one), sanitizer tests, fuzzing (FUZZ_SECONDS per target, 60 by default),
 #   ThreadSanitizer build, thread stress test.
-# The Windows, package, sanitizer and ThreadSanitizer builds run beside the tests from the release
+# The Windows, 64-bit ARM, package, sanitizer and ThreadSanitizer builds run beside the tests from the release
 # tests on (scripts/build-test-trees.sh); their phases wait for them and show their output.
 # Starts its own X server for the editor tests. Ends with one line per phase.
 #
@@ -35,7 +37,8 @@ if [ -n "$juce_tree" ]; then
   release_flags=("-DTOVIDRELL_JUCE_TREE=$juce_tree")
   logs=("$release_dir/ctest-release.log")
 else
-  logs=(build/ctest-release.log build-windows/ctest-windows.log build-sanitize/ctest-sanitize.log build-tsan/ctest-tsan.log)
+  logs=(build/ctest-release.log build-windows/ctest-windows.log build-aarch64/ctest-aarch64.log build-sanitize/ctest-sanitize.log
+        build-tsan/ctest-tsan.log)
 fi
 
 fuzz_seconds="${FUZZ_SECONDS:-60}"
@@ -185,11 +188,21 @@ WINEPREFIX="$root/build-windows/wine-prefix" wineserver -k 2>/dev/null || true
 [ $windows_tests_status -eq 0 ] || exit $windows_tests_status
 finish "$(ctest_counts build-windows/ctest-windows.log), under Wine"
 
-begin "Debian package"
+begin "64-bit ARM build"
+await_tree aarch64
+finish "cross-built (${tree_seconds} s), zip and package in out/"
+
+begin "64-bit ARM tests"
+run_ctest build-aarch64/ctest-aarch64.log --test-dir build-aarch64
+left_out=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Disabled\)' build-aarch64/ctest-aarch64.log || true)
+finish "$(ctest_counts build-aarch64/ctest-aarch64.log), under qemu, ${left_out} left out"
+
+begin "Debian packages"
 await_tree package
-deb="out/tovidrell_$(dpkg-parsechangelog -l debian/changelog -S Version)_amd64.deb"
-bash tests/package/test-package.sh "$deb" build --same-code
-finish "built (${tree_seconds} s), lintian-clean, the tested code, installed, loaded, removed"
+version="$(dpkg-parsechangelog -l debian/changelog -S Version)"
+bash tests/package/test-package.sh "out/tovidrell_${version}_amd64.deb" build --same-code
+bash tests/package/test-cross-package.sh "out/tovidrell_${version}_arm64.deb" build-aarch64 "out/tovidrell_${version}_amd64.deb"
+finish "amd64 (${tree_seconds} s) and arm64: linted, loaded"
 
 begin "sanitizer build"
 await_tree sanitizer
