@@ -20,13 +20,14 @@ read -r -a emulator <<< "${TOVIDRELL_EMULATOR:-}"
 takes=("demo:" "mix25:--mix 25 --tempo 97.3 --from 1.37" "mix33:--mix 33.3 --tempo 97.3 --from 1.37"
        "mix50:--mix 50 --tempo 133.7 --from 0.61" "mix75:--mix 75 --tempo 97.3 --from 1.37"
        "mix100:--mix 100 --tempo 61.9 --from 2.93")
-formats=("vst3:$vst3:$artefacts/VST3/ToviDrell.vst3/Contents/x86_64-linux/ToviDrell.so"
-         "clap:$clap:$artefacts/CLAP/ToviDrell.clap")
-[ "$lv2" = - ] || formats+=("lv2:$lv2:$artefacts/LV2/ToviDrell.lv2")
+# name|target's plug-in|Linux x86_64 one: a Windows path holds colons.
+formats=("vst3|$vst3|$artefacts/VST3/ToviDrell.vst3/Contents/x86_64-linux/ToviDrell.so"
+         "clap|$clap|$artefacts/CLAP/ToviDrell.clap")
+[ "$lv2" = - ] || formats+=("lv2|$lv2|$artefacts/LV2/ToviDrell.lv2")
 
 failed=0
 for format in "${formats[@]}"; do
-  IFS=: read -r name target_plugin linux_plugin <<< "$format"
+  IFS='|' read -r name target_plugin linux_plugin <<< "$format"
   option=()
   [ "$name" = vst3 ] || option=("--$name")
   for take in "${takes[@]}"; do
