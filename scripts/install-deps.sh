@@ -53,6 +53,12 @@ TEST_PACKAGES=(
   muse xdotool
 )
 
+# The Windows and 64-bit ARM builds are cross builds from x86_64: on another machine (an arm64
+# runner) the tests are the native ones alone.
+if [ "$(dpkg --print-architecture)" != amd64 ] && [ "$purpose" = test ]; then
+  WINDOWS_PACKAGES=() AARCH64_PACKAGES=()
+fi
+
 case "$purpose" in
   build) PACKAGES=("${BUILD_PACKAGES[@]}") ;;
   package) PACKAGES=("${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}") ;;
@@ -92,7 +98,7 @@ fi
 # The Windows API headers of MinGW-w64 13.0.0 that Debian's release 10 lacks or has too old (the
 # newer Direct2D device contexts, UI Automation), laid over Debian's: from the archive beside the
 # project, checked by its SHA-256, else from the release's tag.
-if [ "$purpose" = windows ] || [ "$purpose" = test ]; then
+if [ "$purpose" = windows ] || { [ "$purpose" = test ] && [ ${#WINDOWS_PACKAGES[@]} -gt 0 ]; }; then
   headers_version="13.0.0"
   headers_sha256="b2f2592b5d063eafa74d07fbb04218a6d515fe70fd3214739974d5cd82894d4f"
   headers_dir="$DEPS_DIR/mingw-w64-headers-v$headers_version"
@@ -120,7 +126,7 @@ if [ "$purpose" = windows ] || [ "$purpose" = test ]; then
   fi
 fi
 
-if [ "$purpose" = aarch64 ] || [ "$purpose" = test ]; then
+if [ "$purpose" = aarch64 ] || { [ "$purpose" = test ] && [ ${#AARCH64_PACKAGES[@]} -gt 0 ]; }; then
   bash "$(dirname "$0")/aarch64-sysroot.sh" "$DEPS_DIR/aarch64-sysroot"
 fi
 
