@@ -5,8 +5,8 @@
 # compiled as the arm64 Debian package is, and zips it:
 #   bash scripts/build-aarch64.sh          -> out/ToviDrell-<version>-Linux-aarch64.zip
 # The zip holds the ToviDrell.vst3 bundle (Contents/aarch64-linux/ToviDrell.so), the
-# ToviDrell.lv2 bundle, ToviDrell.clap, the install note, the licence and the list of
-# third-party software. TOVIDRELL_AARCH64_TESTS=ON builds the project's hosts, tools and tests
+# ToviDrell.lv2 bundle and ToviDrell.clap, stripped as the package's are, the install note, the
+# licence and the list of third-party software. TOVIDRELL_AARCH64_TESTS=ON builds the project's hosts, tools and tests
 # for arm64 beside it (ctest --test-dir build-aarch64 runs them under qemu-aarch64).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -25,16 +25,6 @@ else
   cmake --build build-aarch64
 fi
 
-version="$(sed -n 's/^project(ToviDrell VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 artefacts="build-aarch64/ToviDrell_artefacts/Release"
-stage="$(mktemp -d)"
-trap 'rm -rf "$stage"' EXIT
-dir="$stage/ToviDrell-$version-Linux-aarch64"
-mkdir -p "$dir"
-cp -R "$artefacts/VST3/ToviDrell.vst3" "$artefacts/LV2/ToviDrell.lv2" "$artefacts/CLAP/ToviDrell.clap" "$dir/"
-cp packaging/INSTALL-Linux.txt "$dir/INSTALL.txt"
-cp LICENSE THIRD-PARTY.md "$dir/"
-mkdir -p out
-rm -f "out/ToviDrell-$version-Linux-aarch64.zip"
-(cd "$stage" && zip -qrXy "$root/out/ToviDrell-$version-Linux-aarch64.zip" "ToviDrell-$version-Linux-aarch64")
-echo "Built out/ToviDrell-$version-Linux-aarch64.zip"
+bash scripts/release-zip.sh --strip aarch64-linux-gnu-strip Linux-aarch64 packaging/INSTALL-Linux.txt \
+  "$artefacts/VST3/ToviDrell.vst3" "$artefacts/LV2/ToviDrell.lv2" "$artefacts/CLAP/ToviDrell.clap"

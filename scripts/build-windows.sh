@@ -25,18 +25,6 @@ else
   cmake --build build-windows
 fi
 
-version="$(sed -n 's/^project(ToviDrell VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 artefacts="build-windows/ToviDrell_artefacts/Release"
-stage="$(mktemp -d)"
-trap 'rm -rf "$stage"' EXIT
-dir="$stage/ToviDrell-$version-windows-x64"
-mkdir -p "$dir"
-cp -R "$artefacts/VST3/ToviDrell.vst3" "$dir/"
-cp "$artefacts/CLAP/ToviDrell.clap" "$dir/"
-cp packaging/INSTALL-Windows.txt "$dir/INSTALL.txt"
-cp LICENSE THIRD-PARTY.md "$dir/"
-mkdir -p out
-rm -f "out/ToviDrell-$version-windows-x64.zip"
-(cd "$stage" && zip -qrX "$root/out/ToviDrell-$version-windows-x64.zip" "ToviDrell-$version-windows-x64")
-echo "Built out/ToviDrell-$version-windows-x64.zip"
-bash scripts/build-msi.sh "$version"
+bash scripts/release-zip.sh windows-x64 packaging/INSTALL-Windows.txt "$artefacts/VST3/ToviDrell.vst3" "$artefacts/CLAP/ToviDrell.clap"
+bash scripts/build-msi.sh
