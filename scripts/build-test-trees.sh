@@ -23,7 +23,7 @@ clang_tree() {
 }
 
 build_windows() { TOVIDRELL_WINDOWS_TESTS=ON bash scripts/build-windows.sh; }
-build_aarch64() { TOVIDRELL_AARCH64_TESTS=ON bash scripts/build-aarch64.sh && bash scripts/build-package.sh arm64; }
+build_aarch64() { TOVIDRELL_AARCH64_TESTS=ON bash scripts/build-aarch64.sh; }
 build_package() { bash scripts/build-package.sh; }
 build_sanitizer() {
   clang_tree build-sanitize -DTOVIDRELL_SANITIZE=ON
