@@ -25,10 +25,10 @@ packages=(
 stamp="$(sha256sum < "$0" | cut -c 1-16) $(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release) ${packages[*]}"
 [ "$(cat "$dir/.stamp" 2>/dev/null)" = "$stamp" ] && exit 0
 
-echo "Unpacking Debian's arm64 packages into $dir/root"
-apt_dir="$dir/apt"
-rm -rf "$dir/root" "$dir/dpkg" "$apt_dir/cache"
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/preferences.d" "$dir/root"
+root="$dir/root" admin="$dir/dpkg" apt_dir="$dir/apt"
+echo "Unpacking Debian's arm64 packages into $root"
+rm -rf "$root" "$admin" "$apt_dir/cache"
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/preferences.d" "$root" "$admin/info" "$admin/updates"
 : > "$apt_dir/status"
 apt_options=(
   -o "Dir::State=$apt_dir" -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::State::status=$apt_dir/status"
@@ -40,10 +40,6 @@ apt-get "${apt_options[@]}" update -qq
 apt-get "${apt_options[@]}" install -y -qq --download-only --no-install-recommends "${packages[@]}" >/dev/null
 # A dpkg database of what lies where in the root (DIR/dpkg), for dpkg-query and dpkg-shlibdeps
 # (--admindir): the arm64 package's dependencies come from the packages' own shlibs and symbols.
-root="$dir/root"
-admin="$dir/dpkg"
-rm -rf "$admin"
-mkdir -p "$admin/info" "$admin/updates"
 : > "$admin/status"
 echo arm64 > "$admin/arch"
 echo 1 > "$admin/info/format" # names of the form PACKAGE:ARCH

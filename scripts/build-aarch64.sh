@@ -7,8 +7,9 @@
 #                                             out/tovidrell_<version>_arm64.deb
 # The zip holds the ToviDrell.vst3 bundle (Contents/aarch64-linux/ToviDrell.so), the
 # ToviDrell.lv2 bundle and ToviDrell.clap, stripped as the package's are, the install note, the
-# licence and the list of third-party software. TOVIDRELL_AARCH64_TESTS=ON builds the project's hosts, tools and tests
-# for arm64 beside it (ctest --test-dir build-aarch64 runs them under qemu-aarch64).
+# licence and the list of third-party software. TOVIDRELL_AARCH64_TESTS=ON builds the project's
+# hosts, tools and tests for arm64 beside it (ctest --test-dir build-aarch64 runs them under
+# qemu-aarch64).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"

@@ -5,9 +5,8 @@
 #   bash scripts/build-package.sh arm64  -> out/tovidrell_<version>_arm64.deb, cross-built with
 #                                           Debian's cross compiler (scripts/build-aarch64.sh)
 # The project is copied to out/package-build (out/package-build-arm64) first, so the working
-# tree stays clean. The
-# framework and the CLAP wrapper come from the archives beside the project (or
-# TOVIDRELL_JUCE_ARCHIVE and TOVIDRELL_CLAP_ARCHIVE) when they are there, otherwise CMake
+# tree stays clean. The framework and the CLAP wrapper come from the archives beside the project
+# (or TOVIDRELL_JUCE_ARCHIVE and TOVIDRELL_CLAP_ARCHIVE) when they are there, otherwise CMake
 # downloads them.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

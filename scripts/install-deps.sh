@@ -7,8 +7,7 @@
 #   bash scripts/install-deps.sh aarch64   cross-build for 64-bit ARM Linux and run it under qemu
 #   bash scripts/install-deps.sh test      everything the test command needs (the default)
 # Each purpose includes "build", and "test" includes all. JUCE itself comes with the CMake
-# configure step
-# (cmake/FetchJuce.cmake). Idempotent and quiet when all is present.
+# configure step (cmake/FetchJuce.cmake). Idempotent and quiet when all is present.
 set -euo pipefail
 
 DEPS_DIR="${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}"

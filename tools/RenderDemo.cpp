@@ -155,10 +155,8 @@ Players lv2Players (const std::string& bundlePath, const Take& take)
     }
 
     // Mix is the one property the plug-in lets a host write.
-    auto* writable = lilv_world_find_nodes (owner->bundleWorld.world.world, lilv_plugin_get_uri (plugin),
-                                            owner->bundleWorld.world.uri ("http://lv2plug.in/ns/ext/patch#writable"), nullptr);
-    const auto mixUrid = lilv_nodes_size (writable) == 1 ? owner->urids.map (lilv_node_as_uri (lilv_nodes_get_first (writable))) : 0;
-    lilv_nodes_free (writable);
+    const auto writable = owner->bundleWorld.world.writableProperties (plugin);
+    const auto mixUrid = writable.size() == 1 ? owner->urids.map (writable.front().c_str()) : 0;
 
     if (mixUrid == 0)
     {

@@ -68,4 +68,17 @@ const LilvNode* World::uri (const std::string& text)
     return node;
 }
 
+std::vector<std::string> World::writableProperties (const LilvPlugin* plugin)
+{
+    std::vector<std::string> properties;
+    auto* found = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), uri ("http://lv2plug.in/ns/ext/patch#writable"), nullptr);
+
+    LILV_FOREACH (nodes, i, found)
+        if (const auto* node = lilv_nodes_get (found, i); lilv_node_is_uri (node))
+            properties.emplace_back (lilv_node_as_uri (node));
+
+    lilv_nodes_free (found);
+    return properties;
+}
+
 } // namespace lv2host

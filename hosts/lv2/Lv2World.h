@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace lv2host
 {
@@ -46,6 +47,9 @@ public:
 
     /** A URI node that this world owns until it goes. */
     const LilvNode* uri (const std::string& text);
+
+    /** The properties a plug-in lets a host set by patch:Set (its patch:writable ones). */
+    std::vector<std::string> writableProperties (const LilvPlugin* plugin);
 
     LilvWorld* const world;
 

@@ -40,20 +40,8 @@ const char* mixUri()
 {
     static const auto uri = []
     {
-        std::string found;
-
-        if (plugin() != nullptr)
-        {
-            auto* nodes = lilv_world_find_nodes (world().world, lilv_plugin_get_uri (plugin()),
-                                                 world().uri ("http://lv2plug.in/ns/ext/patch#writable"), nullptr);
-
-            if (lilv_nodes_size (nodes) == 1)
-                found = lilv_node_as_uri (lilv_nodes_get_first (nodes));
-
-            lilv_nodes_free (nodes);
-        }
-
-        return found;
+        const auto writable = plugin() != nullptr ? world().writableProperties (plugin()) : std::vector<std::string> {};
+        return writable.size() == 1 ? writable.front() : std::string();
     }();
     return uri.c_str();
 }

@@ -54,6 +54,5 @@ echo "$(depends "$deb" | wc -l) packages, as the native package: $(depends "$deb
 
 step "the unpacked VST3, LV2 and CLAP in the project's hosts, under the emulator"
 TOVIDRELL_MODULE="$module" TOVIDRELL_LV2_BUNDLE="$lv2" TOVIDRELL_CLAP="$clap" \
-  ctest --test-dir "$build" --output-on-failure -j 2 -R '^(Module\.|Factory\.ClassTableInAllThreeForms$|Processing\.OneBeatAt120BpmFollowsTheDuckShape$|State\.RoundTripsMixAndBypassIntoANewInstance$|State\.FreshInstanceRestoresToOneHundred$|EditorInAHost\.|Lv2Metadata\.|Lv2Processing\.|Lv2State\.MixAndTheEnableControlComeBackInANewInstance$|Lv2Ui\.|ClapEntry\.|ClapProcessing\.|ClapState\.MixComesBackInANewInstanceWhateverItHeld$|ClapEditor\.InAHostThatServesDescriptorsAndTimers$)' \
+  ctest --test-dir "$build" --output-on-failure --no-tests=error -j 2 -R '^(Module\.|Factory\.ClassTableInAllThreeForms$|Processing\.OneBeatAt120BpmFollowsTheDuckShape$|State\.RoundTripsMixAndBypassIntoANewInstance$|State\.FreshInstanceRestoresToOneHundred$|EditorInAHost\.|Lv2Metadata\.|Lv2Processing\.|Lv2State\.MixAndTheEnableControlComeBackInANewInstance$|Lv2Ui\.|ClapEntry\.|ClapProcessing\.|ClapState\.MixComesBackInANewInstanceWhateverItHeld$|ClapEditor\.InAHostThatServesDescriptorsAndTimers$)' \
   | tee "$work/ctest.log"
-grep -q '100% tests passed' "$work/ctest.log"

@@ -17,8 +17,9 @@
 # of that name (lilv-utils for lv2apply, pipewire-bin and wireplumber for PipeWire's
 # filter-chain), with nothing else on its LV2 path. LV2_HOSTS_ROOT names another system's root
 # to take lv2file from instead (with the dpkg database scripts/aarch64-sysroot.sh makes beside
-# it), started under TOVIDRELL_EMULATOR: the arm64 lv2file on an arm64 plug-in. GStreamer's LV2 elements are not among them:
-# they take only plug-ins with one group of audio inputs, and this one has two.
+# it), started under TOVIDRELL_EMULATOR: the arm64 lv2file on an arm64 plug-in. GStreamer's LV2
+# elements are not among them: they take only plug-ins with one group of audio inputs, and this
+# one has two.
 # ecasound sets every control port to 0 unless told otherwise, the plug-in's "enabled" among them
 # (which bypasses it), so it is given its controls as an ecasound user gives them: in port order,
 # the latency output first, then freewheeling 0 and enabled 1.
