@@ -37,14 +37,17 @@ bash "$root/scripts/build-msi.sh" "$higher" "$work/higher.msi" > /dev/null
 /usr/bin/python3 "$here/msi-checks.py" "$work/higher.msi" "$higher" > "$work/higher-checks.txt" ||
   { cat "$work/higher-checks.txt"; failed=1; }
 
+# A new prefix goes on setting itself up after wineboot returns (Windows Installer among it); an
+# msiexec meanwhile can fail. The prefix's server ends once its last process has.
 wineboot -i > /dev/null 2>&1
+wineserver -w
 common="$WINEPREFIX/drive_c/Program Files/Common Files"
 bundle="$common/VST3/ToviDrell.vst3" clap="$common/CLAP/ToviDrell.clap"
 documents="$WINEPREFIX/drive_c/Program Files/Quillfen"
 module_path='C:\Program Files\Common Files\VST3\ToviDrell.vst3\Contents\x86_64-win\ToviDrell.vst3'
 clap_path='C:\Program Files\Common Files\CLAP\ToviDrell.clap'
 
-msiexec() { wine msiexec "$@" > /dev/null 2>&1; }
+msiexec() { wine msiexec "$@"; } # what it prints shows under a finding that is WRONG
 # The installed programs' entries named ToviDrell, one line each: version, publisher, no repair, no modify.
 entries() {
   wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' | awk '
