@@ -4,7 +4,7 @@
 // it serves them and by the plug-in's own thread where it does not.
 
 #include "ClapFixture.h"
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 
 // After the test framework: Xlib defines macros such as None.
 #include "ClapEditorWindow.h"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ClapFixture.h"
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,7 +137,7 @@ std::vector<float> renderVst3Gains (int numSamples, const Session& session)
 {
     vst3host::Layout layout;
     layout.mainChannels = static_cast<int> (session.channels);
-    auto plugin = hosttest::preparedInstance (session.sampleRate, layout, session.blockSize);
+    auto plugin = vst3test::preparedInstance (session.sampleRate, layout, session.blockSize);
 
     if (plugin == nullptr)
         return {};

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ClapFixture.h"
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -89,27 +89,27 @@ namespace
 
     std::vector<float> playVst3 (const Script& script)
     {
-        auto plugin = hosttest::preparedInstance (rate, {}, (int) maxBlock);
+        auto plugin = vst3test::preparedInstance (rate, {}, (int) maxBlock);
 
         if (plugin == nullptr)
             return {};
 
-        hosttest::ScriptedSession session;
+        vst3test::ScriptedSession session;
         session.blockLength = script.blockLength;
         session.hasContext = [&] (int)
         { return script.transport; };
         session.positionAsSent = [&] (double quarterNotes)
         { return claphost::onBeatGrid (script.positionAsSent ? script.positionAsSent (quarterNotes) : quarterNotes); };
-        session.mixChange = [&] (int block, int length) -> std::optional<hosttest::ScriptedSession::MixChange>
+        session.mixChange = [&] (int block, int length) -> std::optional<vst3test::ScriptedSession::MixChange>
         {
             const auto at = script.mixChangeAt (block, length);
 
             if (at < 0)
                 return std::nullopt;
 
-            return hosttest::ScriptedSession::MixChange { at, script.mixChangeTo / 100.0 };
+            return vst3test::ScriptedSession::MixChange { at, script.mixChangeTo / 100.0 };
         };
-        session.before = [&] (hosttest::PluginInstance& instance, int block)
+        session.before = [&] (vst3test::PluginInstance& instance, int block)
         {
             if (script.pauseBefore (block))
             {
@@ -118,7 +118,7 @@ namespace
             }
         };
 
-        return hosttest::play (*plugin, numSamples, session);
+        return vst3test::play (*plugin, numSamples, session);
     }
 } // namespace
 
@@ -196,7 +196,7 @@ TEST (ClapHostLiberties, EachSoundsAsTheVst3ModuleOnTheSameTimeline)
     };
 
     for (const auto& c : cases)
-        EXPECT_TRUE (hosttest::soundsAsTheVst3Module (playClap (c.script), playVst3 (c.script), numSamples)) << c.what;
+        EXPECT_TRUE (vst3test::soundsAsTheVst3Module (playClap (c.script), playVst3 (c.script), numSamples)) << c.what;
 }
 
 } // namespace claptest

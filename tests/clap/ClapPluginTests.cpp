@@ -3,7 +3,7 @@
 // against the VST3 module, parameter events and flushes.
 
 #include "ClapFixture.h"
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,7 @@ TEST (ClapPorts, NoLatencyAndTheTailTheVst3ModuleReports)
     ASSERT_NE (tail, nullptr);
     EXPECT_EQ (latency->get (instance->plugin), 0u);
 
-    auto vst3 = hosttest::preparedInstance (44100.0);
+    auto vst3 = vst3test::preparedInstance (44100.0);
     ASSERT_NE (vst3, nullptr);
     EXPECT_EQ (tail->get (instance->plugin), vst3->processor->getTailSamples());
     EXPECT_EQ (latency->get (instance->plugin), vst3->processor->getLatencySamples());
@@ -144,12 +144,12 @@ TEST (ClapParams, MixAsTheVst3ModuleOffersIt)
     clap_param_info info {};
     ASSERT_TRUE (params->get_info (instance->plugin, 0, &info));
     EXPECT_STREQ (info.name, "Mix");
-    EXPECT_EQ (info.id, hosttest::mixId()) << "the same ID as the VST3's";
+    EXPECT_EQ (info.id, vst3test::mixId()) << "the same ID as the VST3's";
     EXPECT_EQ (info.min_value, 0.0);
     EXPECT_EQ (info.max_value, 1.0);
 
-    const auto vst3Info = hosttest::parameterInfoWhere ([] (const auto& i)
-                                                        { return i.id == hosttest::mixId(); });
+    const auto vst3Info = vst3test::parameterInfoWhere ([] (const auto& i)
+                                                        { return i.id == vst3test::mixId(); });
     ASSERT_TRUE (vst3Info.has_value());
     EXPECT_DOUBLE_EQ (info.default_value, vst3Info->defaultNormalizedValue);
     EXPECT_EQ (vst3Info->stepCount, 0) << "continuous in both formats";
@@ -157,21 +157,21 @@ TEST (ClapParams, MixAsTheVst3ModuleOffersIt)
     EXPECT_EQ (info.flags & CLAP_PARAM_IS_AUTOMATABLE, CLAP_PARAM_IS_AUTOMATABLE);
     EXPECT_DOUBLE_EQ (instance->parameterValue (info.id), 1.0);
 
-    auto vst3 = hosttest::createInstance();
+    auto vst3 = vst3test::createInstance();
     ASSERT_NE (vst3, nullptr);
 
     for (const auto value : { 0.0, 0.001, 0.005, 0.375, 0.5, 0.9999, 1.0 })
-        EXPECT_EQ (clapText (*instance, value), hosttest::mixText (*vst3, value)) << value;
+        EXPECT_EQ (clapText (*instance, value), vst3test::mixText (*vst3, value)) << value;
 
     // Typed text: the same value as the VST3's, or Mix as it is for text that holds no number.
     setMix (*instance, 40.0);
-    hosttest::setMix (*vst3, 40.0);
+    vst3test::setMix (*vst3, 40.0);
 
     for (const auto* typed : { "75", "75 %", "12.5%", "-5", "150", "abc", "", "1e999", "nan" })
     {
         double clapValue = -1.0;
         ASSERT_TRUE (params->text_to_value (instance->plugin, info.id, typed, &clapValue)) << typed;
-        EXPECT_NEAR (clapValue, hosttest::mixValueForText (*vst3, typed).value_or (-1.0), 1e-7) << typed;
+        EXPECT_NEAR (clapValue, vst3test::mixValueForText (*vst3, typed).value_or (-1.0), 1e-7) << typed;
     }
 
     // An ID the plug-in never gave is refused.
@@ -232,7 +232,7 @@ TEST (ClapProcessing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
         const auto fromVst3 = renderVst3Gains (numSamples, c.session);
         ASSERT_EQ (fromVst3.size(), static_cast<size_t> (numSamples));
 
-        const auto at = hosttest::firstDifference (fromClap, fromVst3);
+        const auto at = vst3test::firstDifference (fromClap, fromVst3);
         EXPECT_EQ (at, -1) << "CLAP " << fromClap[(size_t) std::max (at, 0)] << ", VST3 " << fromVst3[(size_t) std::max (at, 0)];
     }
 }

@@ -3,7 +3,7 @@
 // refusals of damaged, hostile and deeply nested states, restored on a host worker's small stack.
 
 #include "ClapFixture.h"
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "NestedStates.h"
 #include "SmallStack.h"
 #include "StateContainer.h"
@@ -40,7 +40,7 @@ namespace
         if (instance == nullptr)
             return -1.0;
 
-        EXPECT_TRUE (hosttest::runOnSmallStack ([&]
+        EXPECT_TRUE (vst3test::runOnSmallStack ([&]
                                                 { instance->loadState (bytes); }));
         return mixPercent (*instance);
     }
@@ -54,7 +54,7 @@ TEST (ClapState, TheProcessorsOwnBytesAsTheOtherFormatsSaveThem)
     ASSERT_FALSE (bytes.empty());
 
     // The VST3 module keeps the same bytes in its container, before the framework's trailer.
-    const auto vst3 = hosttest::parseStoredState (hosttest::savedStateWithMix (37.5));
+    const auto vst3 = vst3test::parseStoredState (vst3test::savedStateWithMix (37.5));
     ASSERT_TRUE (vst3.has_value());
     ASSERT_GT (vst3->chunk.size(), bytes.size());
     EXPECT_TRUE (std::equal (bytes.begin(), bytes.end(), vst3->chunk.begin()));
@@ -127,8 +127,8 @@ TEST (ClapState, TheHostIsToldWhetherTheStateWasRestored)
 
     const Case cases[] {
         { "the plug-in's own state", storedvalues::processorBytesWithMix ("37.5"), true, 37.5 },
-        { "a state that leaves Mix out", hosttest::makeBlob (hosttest::stateXml ("ToviDrellState", "")), true, 100.0 },
-        { "another plug-in's state", hosttest::makeBlob (hosttest::stateXml ("SomethingElse", storedvalues::paramWithValue ("37.5"))), false, 62.0 },
+        { "a state that leaves Mix out", vst3test::makeBlob (vst3test::stateXml ("ToviDrellState", "")), true, 100.0 },
+        { "another plug-in's state", vst3test::makeBlob (vst3test::stateXml ("SomethingElse", storedvalues::paramWithValue ("37.5"))), false, 62.0 },
         { "a stored Mix that is no number", storedvalues::processorBytesWithMix ("nan"), false, 62.0 },
         { "bytes that are no state", { 1, 2, 3, 4, 5, 6, 7, 8 }, false, 62.0 },
         { "no bytes at all", {}, false, 62.0 },
@@ -175,14 +175,14 @@ TEST (ClapState, DamagedBytesRestoreExactlyWhatTheVst3ModuleRestores)
     {
         SCOPED_TRACE (i);
         auto instance = instanceWithMix (62.0);
-        auto vst3 = hosttest::preparedInstance();
+        auto vst3 = vst3test::preparedInstance();
         ASSERT_NE (instance, nullptr);
         ASSERT_NE (vst3, nullptr);
-        hosttest::setMix (*vst3, 62.0);
+        vst3test::setMix (*vst3, 62.0);
 
         const auto restored = instance->loadState (damaged[i]);
         vst3->restoreComponentState (damaged[i]);
-        EXPECT_NEAR (mixPercent (*instance), hosttest::mixPercent (*vst3), 1e-4);
+        EXPECT_NEAR (mixPercent (*instance), vst3test::mixPercent (*vst3), 1e-4);
         const auto kept = std::abs (mixPercent (*instance) - 62.0) < 1e-4;
         EXPECT_EQ (restored, ! kept) << "the host is told whether the state was restored";
         refused += kept ? 1 : 0;
@@ -193,14 +193,14 @@ TEST (ClapState, DamagedBytesRestoreExactlyWhatTheVst3ModuleRestores)
 
 TEST (ClapState, DeeplyNestedStatesAreRefusedOnASmallStackAndTheDeepestAcceptedRestores)
 {
-    EXPECT_NEAR (mixAfterRestoringOnASmallStack (hosttest::makeBlob (nested::processorXml (nested::deepestAcceptedLevel, true))), 37.5, 1e-4);
+    EXPECT_NEAR (mixAfterRestoringOnASmallStack (vst3test::makeBlob (nested::processorXml (nested::deepestAcceptedLevel, true))), 37.5, 1e-4);
 
     for (const auto levels : nested::refusedLevels)
     {
         for (const auto closed : { true, false })
         {
             SCOPED_TRACE (std::to_string (levels) + (closed ? " levels, closed" : " levels, never closed"));
-            EXPECT_NEAR (mixAfterRestoringOnASmallStack (hosttest::makeBlob (nested::processorXml (levels, closed))), 62.0, 1e-4);
+            EXPECT_NEAR (mixAfterRestoringOnASmallStack (vst3test::makeBlob (nested::processorXml (levels, closed))), 62.0, 1e-4);
         }
     }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ClapFixture.h"
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 
 // After the test framework: Xlib defines macros such as None.
 #include "ClapEditorWindow.h"
@@ -50,7 +50,7 @@ TEST (ClapThreadStress, AudioEditorAndStateThreadsWorkAtOnceAsInAHost)
     std::thread audio ([&]
                        {
         std::mt19937 r (3);
-        auto noise = hosttest::noiseBlock (r, 2, maxBlockSize);
+        auto noise = vst3test::noiseBlock (r, 2, maxBlockSize);
         std::vector<std::vector<float>> buffer;
         Transport transport;
         claphost::InputEvents events;
@@ -81,7 +81,7 @@ TEST (ClapThreadStress, AudioEditorAndStateThreadsWorkAtOnceAsInAHost)
             for (auto& channel : buffer)
             {
                 channel.resize (n);
-                unusable += hosttest::countUnusableSamples (channel);
+                unusable += vst3test::countUnusableSamples (channel);
             }
 
             if (transport.playing)

@@ -5,7 +5,7 @@
 // the server sends any client but those of the shared-memory extension that the tracer itself
 // brings about: the editor must ask about no atom that does not exist.
 #include "ClapFixture.h"
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "Lv2Fixture.h"
 
 // After the test framework: Xlib defines macros such as None.
@@ -53,7 +53,7 @@ protected:
 
 TEST_F (BareServer, Vst3EditorOpensAndClosesWithoutAnXError)
 {
-    auto plugin = hosttest::preparedInstance();
+    auto plugin = vst3test::preparedInstance();
     ASSERT_NE (plugin, nullptr);
 
     openAndCloseAgainAndAgain ([&] (Display* display)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "TargetPrograms.h"
 
 #include <gtest/gtest.h>
@@ -88,29 +88,29 @@ namespace
     /** The same session through the project's own VST3 host: Mix set at the same blocks. */
     std::vector<float> projectHostGains (const Play& run)
     {
-        auto plugin = hosttest::preparedInstance (run.sampleRate, {}, run.blockSize);
+        auto plugin = vst3test::preparedInstance (run.sampleRate, {}, run.blockSize);
 
         if (plugin == nullptr)
             return {};
 
-        hosttest::ScriptedSession session;
+        vst3test::ScriptedSession session;
         session.sampleRate = run.sampleRate;
         session.maxBlockSize = run.blockSize;
 
         // The framework host sets Mix before the block, and for the round trip's block the
         // other value, which the restored state takes back.
-        session.mixChange = [&] (int block, int) -> std::optional<hosttest::ScriptedSession::MixChange>
+        session.mixChange = [&] (int block, int) -> std::optional<vst3test::ScriptedSession::MixChange>
         {
             if (block == run.parameterBlock || (run.stateBlock >= 0 && block == run.stateBlock + 1))
-                return hosttest::ScriptedSession::MixChange { 0, mixValue };
+                return vst3test::ScriptedSession::MixChange { 0, mixValue };
 
             if (block == run.stateBlock)
-                return hosttest::ScriptedSession::MixChange { 0, 1.0f - mixValue };
+                return vst3test::ScriptedSession::MixChange { 0, 1.0f - mixValue };
 
             return std::nullopt;
         };
 
-        return hosttest::play (*plugin, (int) (seconds * run.sampleRate), session);
+        return vst3test::play (*plugin, (int) (seconds * run.sampleRate), session);
     }
 
     void expectAsTheProjectsHost (const Play& run, const std::string& what)
@@ -122,7 +122,7 @@ namespace
         EXPECT_NE (printed.find ("found: ToviDrell by Quillfen"), std::string::npos) << what << "\n"
                                                                                      << printed;
 
-        EXPECT_TRUE (hosttest::sameGains (gains, projectHostGains (run))) << what << "\n"
+        EXPECT_TRUE (vst3test::sameGains (gains, projectHostGains (run))) << what << "\n"
                                                                           << printed;
 
         if (run.stateBlock >= 0)

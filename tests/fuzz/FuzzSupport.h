@@ -81,7 +81,7 @@ namespace allocationwatch
     restore projects: a restore that exhausts it ends the run as a finding. */
 inline void onHostWorkerStack (const std::function<void()>& restore)
 {
-    static hosttest::SmallStackWorker worker;
+    static vst3test::SmallStackWorker worker;
 
     if (! worker.run (restore))
         std::abort();

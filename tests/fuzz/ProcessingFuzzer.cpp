@@ -20,8 +20,8 @@ constexpr int maxBlocks = 8;
 struct Session
 {
     std::unique_ptr<vst3host::PluginInstance> plugin = fuzzsupport::preparedInstance();
-    Vst::ParamID mix = hosttest::mixId();
-    Vst::ParamID bypass = hosttest::bypassId();
+    Vst::ParamID mix = vst3test::mixId();
+    Vst::ParamID bypass = vst3test::bypassId();
     std::vector<std::vector<float>> main = std::vector<std::vector<float>> (2, std::vector<float> (maxBlockSize));
     std::vector<std::vector<float>> sidechain = std::vector<std::vector<float>> (2, std::vector<float> (maxBlockSize));
 };

@@ -25,11 +25,11 @@ struct Instances
     std::vector<uint8_t> freshState = restored->saveComponentState();
     std::vector<uint8_t> halfMixState = [this]
     {
-        reloaded->controller->setParamNormalized (hosttest::mixId(), 0.5);
+        reloaded->controller->setParamNormalized (vst3test::mixId(), 0.5);
         return reloaded->saveComponentState();
     }();
-    Steinberg::Vst::ParamID mix = hosttest::mixId();
-    Steinberg::Vst::ParamID bypass = hosttest::bypassId();
+    Steinberg::Vst::ParamID mix = vst3test::mixId();
+    Steinberg::Vst::ParamID bypass = vst3test::bypassId();
 };
 
 Instances* instances = nullptr;

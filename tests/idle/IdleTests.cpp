@@ -3,7 +3,7 @@
 // process sleep: producers keep dozens of them in a session, often on laptops.
 
 #include "ClapFixture.h"
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "Lv2Fixture.h"
 #include "ThreadActivity.h"
 
@@ -115,14 +115,14 @@ namespace
 
 TEST (Vst3Idle, ALoadedInstanceLetsTheHostSleep)
 {
-    auto plugin = hosttest::createInstance();
+    auto plugin = vst3test::createInstance();
     ASSERT_NE (plugin, nullptr);
     expectIdle ("VST3, loaded");
 }
 
 TEST (Vst3Idle, AnActivatedInstanceWithNoAudioLetsTheHostSleep)
 {
-    auto plugin = hosttest::preparedInstance();
+    auto plugin = vst3test::preparedInstance();
     ASSERT_NE (plugin, nullptr);
     expectIdle ("VST3, activated");
 }
@@ -151,7 +151,7 @@ TEST (ClapIdle, AnActivatedInstanceLetsTheHostSleep)
 TEST (Vst3Idle, TheFrameworksThreadsEndWithTheLastInstance)
 {
     expectThreadsEndWithLastInstance ([]
-                                      { return hosttest::createInstance(); });
+                                      { return vst3test::createInstance(); });
 }
 
 TEST (Lv2Idle, TheFrameworksThreadsEndWithTheLastInstance)

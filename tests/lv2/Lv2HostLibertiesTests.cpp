@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "Lv2Fixture.h"
 
 #include <gtest/gtest.h>
@@ -90,23 +90,23 @@ namespace
 
     std::vector<float> playVst3 (const Script& script, int numSamples)
     {
-        auto plugin = hosttest::preparedInstance (script.sampleRate, {}, maxBlock);
+        auto plugin = vst3test::preparedInstance (script.sampleRate, {}, maxBlock);
 
         if (plugin == nullptr)
             return {};
 
         std::vector<uint8_t> saved;
-        hosttest::ScriptedSession session;
+        vst3test::ScriptedSession session;
         session.sampleRate = script.sampleRate;
         session.blockLength = script.runLength;
-        session.mixChange = [] (int run, int) -> std::optional<hosttest::ScriptedSession::MixChange>
+        session.mixChange = [] (int run, int) -> std::optional<vst3test::ScriptedSession::MixChange>
         {
             if (mixFor (run) < 0.0f)
                 return std::nullopt;
 
-            return hosttest::ScriptedSession::MixChange { 0, mixFor (run) / 100.0 };
+            return vst3test::ScriptedSession::MixChange { 0, mixFor (run) / 100.0 };
         };
-        session.before = [&] (hosttest::PluginInstance& instance, int run)
+        session.before = [&] (vst3test::PluginInstance& instance, int run)
         {
             if (run == saveBefore)
                 saved = instance.saveComponentState();
@@ -121,13 +121,13 @@ namespace
             }
         };
 
-        return hosttest::play (*plugin, numSamples, session);
+        return vst3test::play (*plugin, numSamples, session);
     }
 
     void expectSameAsVst3 (const Script& script, const std::string& what)
     {
         const auto numSamples = (int) (4 * script.sampleRate / 2);
-        EXPECT_TRUE (hosttest::soundsAsTheVst3Module (playLv2 (script, numSamples), playVst3 (script, numSamples), (size_t) numSamples))
+        EXPECT_TRUE (vst3test::soundsAsTheVst3Module (playLv2 (script, numSamples), playVst3 (script, numSamples), (size_t) numSamples))
             << what;
     }
 } // namespace

@@ -4,7 +4,7 @@
 // tick grid from 1/24 to 1/1920 of a beat (down, up or to nearest), with or without time:frame,
 // through a start between beats, a locate, a stop and a tempo change, in runs of 1 to 8192 frames.
 // The exact timeline is the VST3 module given the exact position in every block.
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "Lv2Fixture.h"
 #include "Vst3Reference.h"
 
@@ -154,7 +154,7 @@ namespace
     ::testing::AssertionResult followsTheTimeline (const std::vector<float>& asSent, const std::vector<float>& exact,
                                                    const HostTime& host, const Timeline& timeline)
     {
-        const auto sent = hosttest::duckStarts (asSent), expected = hosttest::duckStarts (exact);
+        const auto sent = vst3test::duckStarts (asSent), expected = vst3test::duckStarts (exact);
 
         if (sent.size() != expected.size())
         {
@@ -212,7 +212,7 @@ TEST (Lv2HostTime, EveryWayOfSendingTimeDucksOnceOnEachBeatOfTheTimeline)
                 continue;
 
             const auto exact = renderVst3Gains (timeline.numSamples, { timeline.changes, rate, period });
-            ASSERT_GE (hosttest::duckStarts (exact).size(), 5u) << timeline.name;
+            ASSERT_GE (vst3test::duckStarts (exact).size(), 5u) << timeline.name;
 
             for (const auto& host : everyHostTime())
                 EXPECT_TRUE (followsTheTimeline (renderAsSent (timeline, host, period), exact, host, timeline))

@@ -23,9 +23,9 @@ namespace
 
         setMix (*instance, 62.0);
         const auto saved = instance->saveState();
-        const auto turtle = withProcessorBytes (saved, hosttest::makeBlob (xml));
+        const auto turtle = withProcessorBytes (saved, vst3test::makeBlob (xml));
 
-        EXPECT_TRUE (hosttest::runOnSmallStack ([&] { instance->restoreState (turtle); }));
+        EXPECT_TRUE (vst3test::runOnSmallStack ([&] { instance->restoreState (turtle); }));
         return savedMixPercent (*instance);
     }
 } // namespace
@@ -59,7 +59,7 @@ TEST (Lv2NestedState, OrdinaryStatesRestoreOnASmallStackAsBefore)
         auto restored = createInstance();
         ASSERT_NE (restored, nullptr);
         setMix (*restored, 62.0);
-        EXPECT_TRUE (hosttest::runOnSmallStack ([&] { restored->restoreState (saved); }));
+        EXPECT_TRUE (vst3test::runOnSmallStack ([&] { restored->restoreState (saved); }));
         EXPECT_NEAR (savedMixPercent (*restored), percent, 1e-4);
     }
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "Lv2Fixture.h"
 #include "Vst3Reference.h"
 
@@ -46,7 +46,7 @@ TEST (Lv2Processing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
         const auto fromVst3 = renderVst3Gains (numSamples, c.session);
         ASSERT_EQ (fromVst3.size(), static_cast<size_t> (numSamples)) << c.what;
 
-        const auto at = hosttest::firstDifference (fromLv2, fromVst3);
+        const auto at = vst3test::firstDifference (fromLv2, fromVst3);
         EXPECT_EQ (at, -1) << c.what << ": LV2 " << fromLv2[(size_t) std::max (at, 0)] << ", VST3 " << fromVst3[(size_t) std::max (at, 0)];
     }
 }
@@ -109,7 +109,7 @@ TEST (Lv2Processing, FollowsEachHostsPositionMessagesOverBarsAndALoop)
         }
 
         const auto fromVst3 = renderVst3Gains (numSamples, session);
-        const auto at = hosttest::firstDifference (gains, fromVst3);
+        const auto at = vst3test::firstDifference (gains, fromVst3);
         EXPECT_EQ (at, -1) << host.name << ": LV2 " << gains[(size_t) std::max (at, 0)] << ", VST3 " << fromVst3[(size_t) std::max (at, 0)];
 
         // Whole beats cannot tell where between two beats a transport starts: see the next test.
@@ -120,7 +120,7 @@ TEST (Lv2Processing, FollowsEachHostsPositionMessagesOverBarsAndALoop)
         auto other = createInstance (48000.0, 300);
         ASSERT_NE (other, nullptr);
         const auto oddGains = renderGains (*other, 6 * 32000, odd);
-        const auto oddAt = hosttest::firstDifference (oddGains, renderVst3Gains (6 * 32000, odd));
+        const auto oddAt = vst3test::firstDifference (oddGains, renderVst3Gains (6 * 32000, odd));
         EXPECT_EQ (oddAt, -1) << host.name << ", three-four in blocks of 300";
     }
 }
@@ -142,8 +142,8 @@ TEST (Lv2Processing, FollowsQtractorsWholeBeatsAsCloselyAsTheyAllow)
     const auto gains = renderGains (*lv2, numSamples, session);
     const auto fromVst3 = renderVst3Gains (numSamples, session);
 
-    auto lv2Ducks = hosttest::duckStarts (gains);
-    const auto vst3Ducks = hosttest::duckStarts (fromVst3);
+    auto lv2Ducks = vst3test::duckStarts (gains);
+    const auto vst3Ducks = vst3test::duckStarts (fromVst3);
 
     // The host says the transport starts on beat 7: the plug-in ducks there, as it must when that is so.
     ASSERT_FALSE (lv2Ducks.empty());
@@ -171,7 +171,7 @@ TEST (Lv2Processing, MixZeroPassesAudioUnchangedToTheBit)
 
     for (int block = 0; block < 100; ++block)
     {
-        auto audio = hosttest::noiseBlock (random, 2, 512);
+        auto audio = vst3test::noiseBlock (random, 2, 512);
         const auto input = audio;
         lv2->run (audio, nullptr, 512, block == 0 ? &position : nullptr);
         ASSERT_EQ (audio, input) << "block " << block;
@@ -190,9 +190,9 @@ TEST (Lv2Processing, TheSidechainSignalHasNoInfluence)
 
     for (int block = 0; block < 50; ++block)
     {
-        auto a = hosttest::noiseBlock (random, 2, 512);
+        auto a = vst3test::noiseBlock (random, 2, 512);
         auto b = a;
-        auto sidechain = hosttest::noiseBlock (random, 2, 512);
+        auto sidechain = vst3test::noiseBlock (random, 2, 512);
         quiet->run (a, nullptr, 512, block == 0 ? &position : nullptr);
         loud->run (b, &sidechain, 512, block == 0 ? &position : nullptr);
         ASSERT_EQ (a, b) << "block " << block;
@@ -207,7 +207,7 @@ TEST (Lv2Processing, TheHostsEnableControlBypasses)
 
     std::mt19937 random (3);
     auto position = TimePosition::atQuarterNote (0.0, 120.0);
-    auto audio = hosttest::noiseBlock (random, 2, 512);
+    auto audio = vst3test::noiseBlock (random, 2, 512);
     const auto input = audio;
     lv2->run (audio, nullptr, 512, &position);
     EXPECT_EQ (audio, input);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "Lv2Fixture.h"
 #include "Lv2Recording.h"
 
@@ -89,7 +89,7 @@ namespace
         for (const auto& [port, samples] : outcome.outputs)
         {
             ++outputsHeard;
-            EXPECT_TRUE (hosttest::sameGains (samples, expected)) << "port " << port;
+            EXPECT_TRUE (vst3test::sameGains (samples, expected)) << "port " << port;
         }
 
         EXPECT_EQ (outputsHeard, 2u);
@@ -141,7 +141,7 @@ TEST (Lv2RecordedHosts, EachInstantiatesAndRunsAFileAtTheRestingGain)
                 continue; // a host that leaves an output unconnected hears nothing there
 
             ++outputsHeard;
-            EXPECT_TRUE (hosttest::sameGains (samples, resting)) << "port " << port;
+            EXPECT_TRUE (vst3test::sameGains (samples, resting)) << "port " << port;
         }
 
         EXPECT_EQ (outputsHeard, 2u);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "Lv2Fixture.h"
 
 // After the test framework: Xlib defines macros such as None.
@@ -51,7 +51,7 @@ TEST (Lv2ThreadStress, AudioUiAndStateThreadsWorkAtOnceAsInAHost)
     std::thread audio ([&]
                        {
         std::mt19937 r (3);
-        auto noise = hosttest::noiseBlock (r, 2, maxBlockSize);
+        auto noise = vst3test::noiseBlock (r, 2, maxBlockSize);
         std::vector<std::vector<float>> buffer;
         bool playing = true;
         double quarterNotes = 0.0, tempo = 120.0;
@@ -82,7 +82,7 @@ TEST (Lv2ThreadStress, AudioUiAndStateThreadsWorkAtOnceAsInAHost)
             for (auto& channel : buffer)
             {
                 channel.resize (static_cast<size_t> (n));
-                unusable += hosttest::countUnusableSamples (channel);
+                unusable += vst3test::countUnusableSamples (channel);
             }
 
             if (playing)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "Lv2Fixture.h"
 
 // After the test framework: Xlib defines macros such as None.

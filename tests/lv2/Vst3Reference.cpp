@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "Vst3Reference.h"
 
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@ namespace lv2test
 {
 std::vector<float> renderVst3Gains (int numSamples, const Session& session)
 {
-    auto plugin = hosttest::preparedInstance (session.sampleRate, {}, session.blockSize);
+    auto plugin = vst3test::preparedInstance (session.sampleRate, {}, session.blockSize);
 
     if (plugin == nullptr)
         return {};

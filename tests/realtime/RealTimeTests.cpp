@@ -66,7 +66,7 @@ TEST (RealTime, TheModuleProcessesWithoutAllocatingOrWaiting)
         auto& plugin = *instance;
         ASSERT_TRUE (plugin.prepare (48000.0, 512));
 
-        const auto mixId = hosttest::mixId();
+        const auto mixId = vst3test::mixId();
         const auto story = transportStory (2000, 512, 48000.0);
         std::vector<std::vector<float>> audio (2, std::vector<float> (512, 0.25f));
 
@@ -134,7 +134,7 @@ TEST (RealTime, ALongSessionStaysFiniteAndNeverAllocates)
     auto plugin = builtModule().createInstance();
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->prepare (48000.0, maxBlockSize));
-    const auto mixId = hosttest::mixId();
+    const auto mixId = vst3test::mixId();
 
     std::mt19937 random (100000);
     std::uniform_real_distribution<double> unit (0.0, 1.0);

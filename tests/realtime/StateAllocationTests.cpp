@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "AudioThreadSpy.h"
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "StateContainer.h"
 
 // Restoring a damaged project must not let a size field decide how much memory the
 // plug-in asks for: whatever the stream claims, the heap stays in proportion to it.
 
-namespace hosttest
+namespace vst3test
 {
 namespace
 {
@@ -87,4 +87,4 @@ TEST (StateAllocation, SizeFieldsThatClaimMoreThanTheStreamAreRefusedBeforeAlloc
     }
 }
 
-} // namespace hosttest
+} // namespace vst3test

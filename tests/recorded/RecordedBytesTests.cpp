@@ -6,7 +6,7 @@
 // the command that takes it as the new record once it is understood.
 
 #include "ClapFixture.h"
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #if TOVIDRELL_WITH_LV2
     #include "Lv2Fixture.h"
 #endif
@@ -65,12 +65,12 @@ TEST (WhatHostsKeep, EachFormatSavesTheRecordedStateAndRestoresIt)
         const auto otherMix = percent > 50.0 ? 50.0 : 100.0; // what each instance holds before the restore
 
         // VST3: the component's state stream, as a host stores it in a project.
-        EXPECT_TRUE (areTheRecorded ("vst3-state" + suffix + ".bin", asText (hosttest::savedStateWithMix (percent))));
-        auto vst3 = hosttest::preparedInstance();
+        EXPECT_TRUE (areTheRecorded ("vst3-state" + suffix + ".bin", asText (vst3test::savedStateWithMix (percent))));
+        auto vst3 = vst3test::preparedInstance();
         ASSERT_NE (vst3, nullptr);
-        hosttest::setMix (*vst3, otherMix);
+        vst3test::setMix (*vst3, otherMix);
         EXPECT_EQ (vst3->restoreComponentState (asBytes (recorded ("vst3-state" + suffix + ".bin"))), Steinberg::kResultOk);
-        EXPECT_NEAR (hosttest::mixPercent (*vst3), percent, 1.0e-4);
+        EXPECT_NEAR (vst3test::mixPercent (*vst3), percent, 1.0e-4);
 
         // CLAP: the bytes the state extension writes.
         auto clapSource = claptest::createInstance();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "AudioThread.h"
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 
 #include "Win32EditorHost.h"
 
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-namespace hosttest
+namespace vst3test
 {
 namespace
 {
@@ -108,4 +108,4 @@ TEST (EditorInAWindowsHost, ClosesAndOpensAgainWhileTheAudioRuns)
     EXPECT_GT (audio.blocks(), 50);
 }
 
-} // namespace hosttest
+} // namespace vst3test

@@ -56,7 +56,7 @@ inline void append (std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes)
 /** The framework's private tree (Bypass off) with child trees nested to the given level. */
 inline std::vector<uint8_t> privateTreeWithChildren (int levels)
 {
-    auto tree = hosttest::privateTree ({ 1, 1 }, levels > 1 ? compressedInt (1) : compressedInt (0));
+    auto tree = vst3test::privateTree ({ 1, 1 }, levels > 1 ? compressedInt (1) : compressedInt (0));
 
     for (int level = 2; level <= levels; ++level)
     {
@@ -85,7 +85,7 @@ inline std::vector<uint8_t> privateTreeWithArrays (int levels)
         inner = static_cast<uint32_t> (compressedInt (payload).size()) + payload;
     }
 
-    auto tree = hosttest::privateTree ({ 1, 2 }, {});
+    auto tree = vst3test::privateTree ({ 1, 2 }, {});
     tree.push_back ('d');
     tree.push_back (0);
 

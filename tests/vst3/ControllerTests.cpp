@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
-namespace hosttest
+namespace vst3test
 {
 namespace
 {
@@ -35,7 +35,7 @@ TEST (Controller, ListsMixThenBypass)
     EXPECT_EQ (vst3host::toUtf8 (mix.title), "Mix");
     EXPECT_EQ (mix.id, hashedId ("mix"));
     EXPECT_EQ (mix.id, 108124u);
-    EXPECT_EQ (mix.id, hosttest::mixId());
+    EXPECT_EQ (mix.id, vst3test::mixId());
     EXPECT_EQ (mix.id, 108124u);
     EXPECT_EQ (vst3host::toUtf8 (mix.units), "%");
     EXPECT_EQ (mix.stepCount, 0);
@@ -46,7 +46,7 @@ TEST (Controller, ListsMixThenBypass)
 
     EXPECT_EQ (vst3host::toUtf8 (bypass.title), "Bypass");
     EXPECT_EQ (bypass.id, 0x62797073u);
-    EXPECT_EQ (bypass.id, hosttest::bypassId());
+    EXPECT_EQ (bypass.id, vst3test::bypassId());
     EXPECT_EQ (bypass.stepCount, 1);
     EXPECT_DOUBLE_EQ (bypass.defaultNormalizedValue, 0.0);
     EXPECT_EQ (bypass.flags, Vst::ParameterInfo::kCanAutomate | Vst::ParameterInfo::kIsBypass);
@@ -59,7 +59,7 @@ TEST (Controller, ShowsMixAsAPercentage)
 {
     auto plugin = createInstance();
     ASSERT_NE (plugin, nullptr);
-    const auto id = hosttest::mixId();
+    const auto id = vst3test::mixId();
 
     Vst::String128 text {};
     ASSERT_EQ (plugin->controller->getParamStringByValue (id, 0.375, text), kResultOk);
@@ -167,4 +167,4 @@ TEST (Controller, HasOneRootUnitWithOneProgram)
     }
 }
 
-} // namespace hosttest
+} // namespace vst3test

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 
 #include "pluginterfaces/vst/vstspeaker.h"
 
-namespace hosttest
+namespace vst3test
 {
 
 TEST (Component, DeclaresItsAudioBusesAndNoEventBuses)
@@ -105,4 +105,4 @@ TEST (Component, AcceptsMonoOrStereoWithAnySidechainWidthUpToStereo)
     }
 }
 
-} // namespace hosttest
+} // namespace vst3test

@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-namespace hosttest
+namespace vst3test
 {
 
 /** The stack of the worker threads on which hosts often restore projects and presets. */
@@ -101,4 +101,4 @@ inline bool runOnSmallStack (const std::function<void()>& function, size_t stack
     return worker.run (function);
 }
 
-} // namespace hosttest
+} // namespace vst3test

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 
 #include "public.sdk/source/vst/utility/stringconvert.h"
 
 #include <functional>
 
-namespace hosttest
+namespace vst3test
 {
 
 std::unique_ptr<PluginInstance> preparedInstance (double sampleRate, Layout layout, int maxBlockSize)
@@ -32,7 +32,7 @@ std::vector<std::vector<float>> noiseBlock (std::mt19937& random, int channels, 
 
 void setMix (PluginInstance& plugin, double percent)
 {
-    const auto id = hosttest::mixId();
+    const auto id = vst3test::mixId();
     plugin.controller->setParamNormalized (id, mixNormalised (percent));
 
     vst3host::ParameterChanges changes;
@@ -45,14 +45,14 @@ void setMix (PluginInstance& plugin, double percent)
 
 double mixPercent (PluginInstance& plugin)
 {
-    return plugin.controller->getParamNormalized (hosttest::mixId()) * 100.0;
+    return plugin.controller->getParamNormalized (vst3test::mixId()) * 100.0;
 }
 
 std::string mixText (PluginInstance& plugin, double normalised)
 {
     Vst::String128 text {};
 
-    if (plugin.controller->getParamStringByValue (hosttest::mixId(), normalised, text) != kResultOk)
+    if (plugin.controller->getParamStringByValue (vst3test::mixId(), normalised, text) != kResultOk)
         return {};
 
     return vst3host::toUtf8 (text);
@@ -64,7 +64,7 @@ std::optional<double> mixValueForText (PluginInstance& plugin, const std::string
     Vst::ParamValue value = 0.0;
 
     if (! Vst::StringConvert::convert (text, typed)
-        || plugin.controller->getParamValueByString (hosttest::mixId(), typed, value) != kResultOk)
+        || plugin.controller->getParamValueByString (vst3test::mixId(), typed, value) != kResultOk)
         return std::nullopt;
 
     return value;
@@ -199,4 +199,4 @@ int countUnusableSamples (const std::vector<float>& samples)
     return count;
 }
 
-} // namespace hosttest
+} // namespace vst3test

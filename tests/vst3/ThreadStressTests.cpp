@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "StateContainer.h"
 
 // After the test framework: Xlib defines macros such as None.
@@ -13,7 +13,7 @@
 // controller, and opens, animates and closes the editor again and again. Built with
 // ThreadSanitizer, this is the test that must end without a race report.
 
-namespace hosttest
+namespace vst3test
 {
 namespace
 {
@@ -43,7 +43,7 @@ TEST (ThreadStress, AudioAndMessageThreadsWorkAtOnceAsInAHost)
 
     auto plugin = preparedInstance (48000.0, {}, maxBlockSize);
     ASSERT_NE (plugin, nullptr);
-    const auto mixId = hosttest::mixId();
+    const auto mixId = vst3test::mixId();
 
     std::mt19937 random (99);
     auto pool = automationPool (mixId, random);
@@ -115,4 +115,4 @@ TEST (ThreadStress, AudioAndMessageThreadsWorkAtOnceAsInAHost)
     RecordProperty ("AudioBlocks", (int) blocks.load());
 }
 
-} // namespace hosttest
+} // namespace vst3test

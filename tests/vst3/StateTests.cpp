@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "StateContainer.h"
 #include "StoredValueCases.h"
 
 #include <random>
 
-namespace hosttest
+namespace vst3test
 {
 namespace
 {
@@ -78,7 +78,7 @@ TEST (State, RoundTripsMixAndBypassIntoANewInstance)
     ASSERT_NE (source, nullptr);
 
     vst3host::ParameterChanges changes;
-    changes.add (hosttest::bypassId(), 0, 1.0);
+    changes.add (vst3test::bypassId(), 0, 1.0);
     std::vector<std::vector<float>> audio (2, std::vector<float> (16, 0.0f));
     source->process (audio, nullptr, 16, {}, &changes);
 
@@ -93,7 +93,7 @@ TEST (State, RoundTripsMixAndBypassIntoANewInstance)
     ASSERT_EQ (restored->restoreComponentState (saved), kResultTrue);
 
     EXPECT_NEAR (mixPercent (*restored), 37.5, 1e-4);
-    EXPECT_DOUBLE_EQ (restored->controller->getParamNormalized (hosttest::bypassId()), 1.0);
+    EXPECT_DOUBLE_EQ (restored->controller->getParamNormalized (vst3test::bypassId()), 1.0);
     EXPECT_EQ (restored->saveComponentState(), saved);
 }
 
@@ -114,12 +114,12 @@ TEST (State, ProcessorBytesWithoutTheTrailerStillRestoreMix)
     auto plugin = instanceWithMix (80.0);
     ASSERT_NE (plugin, nullptr);
 
-    const auto before = plugin->controller->getParamNormalized (hosttest::bypassId());
+    const auto before = plugin->controller->getParamNormalized (vst3test::bypassId());
     ASSERT_EQ (plugin->restoreComponentState (makeBlob (stateXml ("ToviDrellState", "<PARAM id=\"mix\" value=\"37.5\"/>"))), kResultTrue);
 
     EXPECT_EQ (storedMixAttribute (*plugin), "37.5");
     EXPECT_NEAR (mixPercent (*plugin), 37.5, 1e-4);
-    EXPECT_EQ (plugin->controller->getParamNormalized (hosttest::bypassId()), before);
+    EXPECT_EQ (plugin->controller->getParamNormalized (vst3test::bypassId()), before);
 }
 
 TEST (State, AcceptedVariantsOfTheProcessorBlob)
@@ -287,7 +287,7 @@ TEST (State, EveryMixAHostCanStoreSurvivesARestoreIntoANewInstance)
 
     auto source = preparedInstance();
     ASSERT_NE (source, nullptr);
-    const auto mixId = hosttest::mixId();
+    const auto mixId = vst3test::mixId();
 
     for (bool bypassed : { false, true })
     {
@@ -296,7 +296,7 @@ TEST (State, EveryMixAHostCanStoreSurvivesARestoreIntoANewInstance)
             SCOPED_TRACE (std::to_string (percent) + (bypassed ? " bypassed" : ""));
             vst3host::ParameterChanges changes;
             changes.add (mixId, 0, mixNormalised (percent));
-            changes.add (hosttest::bypassId(), 0, bypassed ? 1.0 : 0.0);
+            changes.add (vst3test::bypassId(), 0, bypassed ? 1.0 : 0.0);
             std::vector<std::vector<float>> audio (2, std::vector<float> (1, 0.0f));
             source->process (audio, nullptr, 0, {}, &changes);
 
@@ -308,9 +308,9 @@ TEST (State, EveryMixAHostCanStoreSurvivesARestoreIntoANewInstance)
             // The same bytes carry Mix to the last digit the processor keeps.
             ASSERT_EQ (restored->saveComponentState(), saved);
             ASSERT_NEAR (mixPercent (*restored), std::round (percent * 10.0) / 10.0, 1e-4);
-            ASSERT_EQ (restored->controller->getParamNormalized (hosttest::bypassId()), bypassed ? 1.0 : 0.0);
+            ASSERT_EQ (restored->controller->getParamNormalized (vst3test::bypassId()), bypassed ? 1.0 : 0.0);
         }
     }
 }
 
-} // namespace hosttest
+} // namespace vst3test

@@ -3,12 +3,12 @@
 // on worker threads with small stacks, so every restore here runs on a 256 KB stack: a state
 // nested beyond what the plug-in accepts must be refused there, never end the process.
 
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "NestedStates.h"
 #include "SmallStack.h"
 #include "StateContainer.h"
 
-namespace hosttest
+namespace vst3test
 {
 namespace
 {
@@ -67,4 +67,4 @@ TEST (NestedState, OrdinaryStatesRestoreOnASmallStackAsBefore)
         EXPECT_NEAR (mixAfterRestoringOnASmallStack (savedStateWithMix (percent)), percent, 1e-4);
 }
 
-} // namespace hosttest
+} // namespace vst3test

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 
 #include <cmath>
 #include <string>
@@ -10,7 +10,7 @@
 // the gain applied). The plug-in must neither crash nor touch memory outside the buffers (the
 // sanitizer build runs these), and must sound as it does when the host does none of it.
 
-namespace hosttest
+namespace vst3test
 {
 namespace
 {
@@ -256,4 +256,4 @@ TEST (Vst3HostLiberties, SixtyFourBitProcessingIsDeclinedAndThirtyTwoBitStillWor
     EXPECT_TRUE (sameGains (play (*plugin, numSamples, ScriptedSession {}), play (*reference, numSamples, ScriptedSession {})));
 }
 
-} // namespace hosttest
+} // namespace vst3test

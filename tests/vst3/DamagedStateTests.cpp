@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "StateContainer.h"
 
 // Projects damaged on disk: cut short, or with a size field that no longer fits.
 
-namespace hosttest
+namespace vst3test
 {
 TEST (DamagedState, AContainerCutShortAnywhereLeavesMixAsItWas)
 {
@@ -152,4 +152,4 @@ TEST (DamagedState, ANameThatIsNoUtf8InTheTrailerChangesNoNameTheProcessorSaves)
     }
 }
 
-} // namespace hosttest
+} // namespace vst3test

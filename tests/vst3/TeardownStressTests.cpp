@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ClapFixture.h"
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "Lv2Fixture.h"
 
 #include <chrono>
@@ -14,7 +14,7 @@
 // after another, many times, meets a flush under way. Under AddressSanitizer or
 // ThreadSanitizer a flush that outlives its instance fails the test.
 
-namespace hosttest
+namespace vst3test
 {
 namespace
 {
@@ -101,4 +101,4 @@ TEST (Teardown, ClapInstancesFreedWhileTheirStateFlushes)
                        60);
 }
 
-} // namespace hosttest
+} // namespace vst3test

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 #include "StateContainer.h"
 
 #include <random>
 
-namespace hosttest
+namespace vst3test
 {
 namespace
 {
@@ -79,7 +79,7 @@ TEST (Robustness, MutatedStateBytesNeverHurt)
 
         plugin->restoreComponentState (bytes);
 
-        const auto mix = plugin->controller->getParamNormalized (hosttest::mixId());
+        const auto mix = plugin->controller->getParamNormalized (vst3test::mixId());
         ASSERT_TRUE (std::isfinite (mix)) << "round " << round;
         ASSERT_TRUE (processesCleanly (*plugin, 64, transport)) << "round " << round;
         transport.ppqPosition += 64.0 / 24000.0;
@@ -91,7 +91,7 @@ TEST (Robustness, ParameterValuesAtAndBeyondTheirLimits)
     auto plugin = preparedInstance();
     ASSERT_NE (plugin, nullptr);
 
-    const auto mix = hosttest::mixId();
+    const auto mix = vst3test::mixId();
     const double values[] { 0.0, 1.0, -1.0, 2.0, 1.0e30, -1.0e30, HUGE_VAL, -HUGE_VAL, std::nan (""), 0.5 };
     Transport transport;
 
@@ -101,7 +101,7 @@ TEST (Robustness, ParameterValuesAtAndBeyondTheirLimits)
         plugin->controller->setParamNormalized (mix, v);
         vst3host::ParameterChanges changes;
         changes.add (mix, 0, v);
-        changes.add (hosttest::bypassId(), 0, v);
+        changes.add (vst3test::bypassId(), 0, v);
 
         for (int block = 0; block < 8; ++block)
         {
@@ -184,18 +184,18 @@ TEST (Robustness, AHostValueThatIsNoNumberLeavesMixAndBypassAsTheyAre)
         if (inProcess)
         {
             vst3host::ParameterChanges changes;
-            changes.add (hosttest::mixId(), 0, nan);
-            changes.add (hosttest::bypassId(), 0, nan);
+            changes.add (vst3test::mixId(), 0, nan);
+            changes.add (vst3test::bypassId(), 0, nan);
             ASSERT_TRUE (processesCleanly (*plugin, 64, Transport {}, &changes));
         }
         else
         {
-            plugin->controller->setParamNormalized (hosttest::mixId(), nan);
-            plugin->controller->setParamNormalized (hosttest::bypassId(), nan);
+            plugin->controller->setParamNormalized (vst3test::mixId(), nan);
+            plugin->controller->setParamNormalized (vst3test::bypassId(), nan);
         }
 
         EXPECT_NEAR (mixPercent (*plugin), 40.0, 1.0e-4);
-        EXPECT_EQ (plugin->controller->getParamNormalized (hosttest::bypassId()), 0.0);
+        EXPECT_EQ (plugin->controller->getParamNormalized (vst3test::bypassId()), 0.0);
 
         // What the plug-in saves comes back: no "nan" that its own restore would refuse.
         auto reopened = createInstance();
@@ -231,4 +231,4 @@ TEST (Robustness, BlocksLongerThanAnnouncedAreRefusedWithSilence)
     }
 }
 
-} // namespace hosttest
+} // namespace vst3test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace hosttest
+namespace vst3test
 {
 
 /** The stored state, taken apart: the VST2-compatible container around the
@@ -147,4 +147,4 @@ inline std::string stateXml (const std::string& root, const std::string& param)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + param + "</" + root + ">";
 }
 
-} // namespace hosttest
+} // namespace vst3test

@@ -11,7 +11,7 @@
 #include <optional>
 #include <random>
 
-namespace hosttest
+namespace vst3test
 {
 using namespace Steinberg;
 using vst3host::Layout;
@@ -102,4 +102,4 @@ std::vector<int> duckStarts (const std::vector<float>& gains);
 /** Samples that are NaN, infinite or subnormal. */
 int countUnusableSamples (const std::vector<float>& samples);
 
-} // namespace hosttest
+} // namespace vst3test

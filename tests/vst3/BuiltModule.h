@@ -24,7 +24,7 @@ inline vst3host::LoadedModule& builtModule()
     return loaded;
 }
 
-namespace hosttest
+namespace vst3test
 {
 /** What a new instance's controller tells a host of the first parameter that answers yes. */
 template <typename Matches>
@@ -66,4 +66,4 @@ inline Steinberg::Vst::ParamID bypassId()
                                            { return (info.flags & Steinberg::Vst::ParameterInfo::kIsBypass) != 0; });
     return id;
 }
-} // namespace hosttest
+} // namespace vst3test

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 
 // After the test framework: Xlib defines macros such as None.
 #include "EditorHost.h"
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <thread>
 
-namespace hosttest
+namespace vst3test
 {
 namespace
 {
@@ -75,7 +75,7 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
         EXPECT_TRUE (showsWithin (runFor, capture, reference, 0, 0, 500, 270, 20000ms));
 
         // A host change of Mix moves the knob and the read-out.
-        const auto mixId = hosttest::mixId();
+        const auto mixId = vst3test::mixId();
         const auto at30 = offscreenRender (30.0, 1.0f, 0.0f);
         plugin->controller->setParamNormalized (mixId, 0.3);
         EXPECT_TRUE (showsWithin (runFor, capture, at30, 40, 60, 200, 230, 5000ms));
@@ -142,7 +142,7 @@ TEST (EditorInAHost, DrawsAtTheHostsScaleAndFollowsItsChanges)
         EXPECT_TRUE (showsRestStateAt (window, scale));
 
         // The pointer lands where the knob is drawn: dragging it upwards raises Mix.
-        const auto mixId = hosttest::mixId();
+        const auto mixId = vst3test::mixId();
         plugin->controller->setParamNormalized (mixId, 0.3);
         plugin->handler->edits.clear();
         const auto at = [scale] (int x)
@@ -182,4 +182,4 @@ TEST (EditorInAHost, DrawsAtTheHostsScaleAndFollowsItsChanges)
     window.close();
 }
 
-} // namespace hosttest
+} // namespace vst3test

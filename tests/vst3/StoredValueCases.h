@@ -37,7 +37,7 @@ inline std::string paramWithValue (const char* stored) { return std::string ("<P
 /** The processor's own bytes, holding Mix stored as the given text. */
 inline std::vector<uint8_t> processorBytesWithMix (const char* stored)
 {
-    return hosttest::makeBlob (hosttest::stateXml ("ToviDrellState", paramWithValue (stored)));
+    return vst3test::makeBlob (vst3test::stateXml ("ToviDrellState", paramWithValue (stored)));
 }
 
 } // namespace storedvalues

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-namespace hosttest
+namespace vst3test
 {
 namespace
 {
@@ -224,4 +224,4 @@ TEST (Factory, ClassIndicesOutsideTheTableAreInvalidArguments)
     }
 }
 
-} // namespace hosttest
+} // namespace vst3test

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-#include "HostFixture.h"
+#include "Vst3Fixture.h"
 
 #include <random>
 
-namespace hosttest
+namespace vst3test
 {
 namespace
 {
@@ -230,7 +230,7 @@ TEST (Processing, BypassPassesAudioThrough)
     ASSERT_NE (plugin, nullptr);
 
     vst3host::ParameterChanges changes;
-    changes.add (hosttest::bypassId(), 0, 1.0);
+    changes.add (vst3test::bypassId(), 0, 1.0);
     std::vector<std::vector<float>> audio (2, std::vector<float> (512, 0.5f));
     plugin->process (audio, nullptr, 512, {}, &changes);
 
@@ -326,4 +326,4 @@ TEST (Processing, MissingTransportFieldsBehaveExactlyAsTheirDefaults)
                                          { auto t = playing; t.tempo = 77.0; return t; }()));
 }
 
-} // namespace hosttest
+} // namespace vst3test
