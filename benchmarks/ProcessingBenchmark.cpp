@@ -38,7 +38,7 @@ struct ProcessorWorkload
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, frames);
 
         p.process (buffer);
-        p.head.ppq += frames / 24000.0;
+        p.head.transport.quarterNotes += frames / 24000.0;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 };
@@ -65,13 +65,13 @@ struct ModuleWorkload
             std::fill (channel.begin(), channel.end(), 0.5f);
 
         plugin->process (audio, nullptr, frames, transport);
-        transport.ppqPosition += frames / 24000.0;
+        transport.quarterNotes += frames / 24000.0;
         benchmark::DoNotOptimize (audio[0].data());
     }
 
     std::unique_ptr<vst3host::PluginInstance> plugin = builtModule().createInstance();
     std::vector<std::vector<float>> audio = std::vector<std::vector<float>> (2, std::vector<float> (frames));
-    vst3host::Transport transport;
+    anyhost::Transport transport;
 };
 
 #if TOVIDRELL_WITH_LV2
@@ -145,7 +145,7 @@ struct ClapWorkload
     claphost::Module* module = loadedModule();
     std::unique_ptr<claphost::PluginInstance> instance;
     std::vector<std::vector<float>> audio = std::vector<std::vector<float>> (2, std::vector<float> (frames));
-    claphost::Transport transport;
+    anyhost::Transport transport;
 };
 
 struct MultiplyWorkload

@@ -1,33 +1,35 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #pragma once
 
+#include "Transport.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace inprocess
 {
 
-/** A play head whose transport the caller sets field by field. */
+/** A play head that tells the processor the transport the caller sets, as the hosts tell it in
+    each format's own form; a transport that is not present gives no position at all. */
 struct ScriptedPlayHead final : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
     {
+        if (! transport.present)
+            return {};
+
         PositionInfo info;
-        info.setIsPlaying (playing);
+        info.setIsPlaying (transport.playing);
 
-        if (hasTempo)
-            info.setBpm (bpm);
+        if (transport.hasTempo)
+            info.setBpm (transport.tempo);
 
-        if (hasPosition)
-            info.setPpqPosition (ppq);
+        if (transport.hasPosition)
+            info.setPpqPosition (transport.quarterNotes);
 
         return info;
     }
 
-    double bpm = 120.0;
-    double ppq = 0.0;
-    bool playing = true;
-    bool hasTempo = true;
-    bool hasPosition = true;
+    anyhost::Transport transport;
 };
 
 } // namespace inprocess

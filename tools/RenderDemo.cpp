@@ -106,9 +106,9 @@ Players vst3Players (const std::string& modulePath, const Take& take)
 
         return [&instance, take, mixId] (std::vector<std::vector<float>>& block, int n, int start)
         {
-            vst3host::Transport transport;
+            anyhost::Transport transport;
             transport.tempo = take.tempo;
-            transport.ppqPosition = take.quarterNoteAt (start);
+            transport.quarterNotes = take.quarterNoteAt (start);
             vst3host::ParameterChanges changes;
 
             if (start == 0)
@@ -219,7 +219,7 @@ Players clapPlayers (const std::string& path, const Take& take)
 
         return [&instance, take, mix, none] (std::vector<std::vector<float>>& block, int n, int start)
         {
-            claphost::Transport transport;
+            anyhost::Transport transport;
             transport.tempo = take.tempo;
             transport.quarterNotes = take.quarterNoteAt (start);
             instance.process (block, nullptr, static_cast<uint32_t> (n), transport, start == 0 ? mix.get() : none.get());

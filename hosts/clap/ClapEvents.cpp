@@ -1,40 +1,16 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ClapHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace claphost
 {
-namespace
+void InputEvents::reserve (size_t count)
 {
-    uint32_t inputSize (const clap_input_events* list) { return static_cast<uint32_t> (static_cast<const std::vector<AnyEvent>*> (list->ctx)->size()); }
-
-    const clap_event_header* inputGet (const clap_input_events* list, uint32_t index)
-    {
-        const auto& events = *static_cast<const std::vector<AnyEvent>*> (list->ctx);
-        return index < events.size() ? &events[index].header : nullptr;
-    }
-
-    bool outputPush (const clap_output_events* list, const clap_event_header* event)
-    {
-        auto& events = *static_cast<std::vector<AnyEvent>*> (list->ctx);
-
-        if (event == nullptr || event->size > sizeof (AnyEvent) || events.size() == events.capacity())
-            return false;
-
-        AnyEvent copy {};
-        std::memcpy (&copy, event, event->size);
-        events.push_back (copy);
-        return true;
-    }
-} // namespace
-
-InputEvents::InputEvents()
-{
-    interface.ctx = &events;
-    interface.size = inputSize;
-    interface.get = inputGet;
+    events.reserveEvents (count);
+    events.reserveHeap (count * sizeof (AnyEvent) + clap::helpers::EventList::SAFE_ALIGN);
 }
 
 void InputEvents::addParamValue (clap_id id, double value, uint32_t time, void* cookie)
@@ -52,10 +28,21 @@ void InputEvents::addParamValue (clap_id id, double value, uint32_t time, void* 
 }
 
 OutputEvents::OutputEvents (size_t room)
+    : events (static_cast<uint32_t> (room * (sizeof (AnyEvent) + clap::helpers::EventList::SAFE_ALIGN)), static_cast<uint32_t> (room))
 {
-    events.reserve (room);
-    interface.ctx = &events;
-    interface.try_push = outputPush;
+}
+
+std::vector<AnyEvent> OutputEvents::received() const
+{
+    std::vector<AnyEvent> copies (events.size());
+
+    for (uint32_t i = 0; i < events.size(); ++i)
+    {
+        const auto* header = events.get (i);
+        std::memcpy (&copies[i], header, std::min<size_t> (header->size, sizeof (AnyEvent)));
+    }
+
+    return copies;
 }
 
 //==============================================================================
@@ -86,7 +73,7 @@ clap_event_transport toClapTransport (const Transport& t)
         clap.tempo = t.tempo;
     }
 
-    if (t.hasBeats)
+    if (t.hasPosition)
     {
         clap.flags |= CLAP_TRANSPORT_HAS_BEATS_TIMELINE;
         clap.song_pos_beats = toBeatTime (t.quarterNotes);

@@ -6,6 +6,10 @@
 // DAW does, with a main loop that serves the plug-in's timers and file descriptors. It
 // knows no particular plug-in: callers pass the file's path and the plug-in's ID.
 #include <clap/clap.h>
+#include <clap/helpers/event-list.hh>
+
+#include "Buses.h"
+#include "Transport.h"
 
 #include <atomic>
 #include <chrono>
@@ -48,51 +52,42 @@ union AnyEvent
     clap_event_transport transport;
 };
 
-/** Events for one process call or flush, in time order; its storage is kept between blocks. */
+/** Events for one process call or flush, in time order, in clap-helpers' list, whose storage is
+    kept between blocks. */
 class InputEvents
 {
 public:
-    InputEvents();
-    InputEvents (const InputEvents&) = delete; // the list points at this object's storage
-    InputEvents& operator= (const InputEvents&) = delete;
-    void reserve (size_t count) { events.reserve (count); }
+    InputEvents() = default;
+    void reserve (size_t count);
     void clear() { events.clear(); }
-    void add (const AnyEvent& event) { events.push_back (event); }
+    void add (const AnyEvent& event) { events.push (&event.header); }
     void addParamValue (clap_id id, double value, uint32_t time = 0, void* cookie = nullptr);
-    const clap_input_events* list() const { return &interface; }
+    const clap_input_events* list() const { return events.clapInputEvents(); }
 
 private:
-    std::vector<AnyEvent> events;
-    clap_input_events interface;
+    clap::helpers::EventList events;
 };
 
-/** What the plug-in sends back; pushes beyond the reserved room are refused, never allocated. */
+/** What the plug-in sends back, through clap-helpers' bounded list: pushes beyond the reserved
+    room are refused, never allocated, as on a real host's audio thread. */
 class OutputEvents
 {
 public:
     explicit OutputEvents (size_t room = 256);
-    OutputEvents (const OutputEvents&) = delete; // the list points at this object's storage
-    OutputEvents& operator= (const OutputEvents&) = delete;
     void clear() { events.clear(); }
-    const std::vector<AnyEvent>& received() const { return events; }
-    const clap_output_events* list() const { return &interface; }
+
+    /** A copy of what was received, in order; not for the audio thread. */
+    std::vector<AnyEvent> received() const;
+    const clap_output_events* list() const { return events.clapBoundedOutputEvents(); }
 
 private:
-    std::vector<AnyEvent> events;
-    clap_output_events interface;
+    clap::helpers::EventList events;
 };
 
 //==============================================================================
-/** What one process call is told about the transport, in the units a DAW keeps. */
-struct Transport
-{
-    bool present = true; // false: the block carries no transport at all
-    bool playing = true;
-    bool hasTempo = true;
-    bool hasBeats = true;
-    double tempo = 120.0;
-    double quarterNotes = 0.0;
-};
+using anyhost::BufferUse;
+using anyhost::Layout;
+using anyhost::Transport;
 
 /** The position as CLAP carries it: fixed point, 2^31 steps a beat. */
 double onBeatGrid (double quarterNotes);
@@ -150,19 +145,6 @@ private:
 };
 
 //==============================================================================
-/** The bus arrangement a host asks for: stereo or mono main ports. */
-struct Layout
-{
-    uint32_t mainChannels = 2;
-};
-
-/** How a host hands its buffers over in a process call; the format lets hosts differ. */
-struct BufferUse
-{
-    bool inPlace = false; // the main output port's buffers are the main input port's
-    uint64_t inputConstantMask = 0; // the main input's channels the host marks constant
-};
-
 /** One plug-in instance as a DAW holds it. */
 class PluginInstance
 {
@@ -179,6 +161,7 @@ public:
     }
 
     /** Chooses the ports' configuration for the layout, activates and starts processing. */
+    /** The layout's main ports, stereo or mono; the sidechain port is always there. */
     bool prepare (double sampleRate, uint32_t maxBlockSize, Layout layout = {}, uint32_t minBlockSize = 1);
     void stop();
 

@@ -53,8 +53,8 @@ bool PluginInstance::prepare (double sampleRate, uint32_t maxBlockSize, Layout l
         {
             clap_audio_ports_config config {};
 
-            if (configs->get (plugin, i, &config) && config.main_input_channel_count == layout.mainChannels
-                && config.main_output_channel_count == layout.mainChannels)
+            if (configs->get (plugin, i, &config) && config.main_input_channel_count == static_cast<uint32_t> (layout.mainChannels)
+                && config.main_output_channel_count == static_cast<uint32_t> (layout.mainChannels))
                 chosen = configs->select (plugin, config.id);
         }
 
@@ -133,9 +133,9 @@ clap_process_status PluginInstance::process (std::vector<std::vector<float>>& ma
         sidechainPointers[ch] = sidechainChannels != nullptr && ch < sidechainChannels->size() ? (*sidechainChannels)[ch].data()
                                                                                                : sidechainSilence[ch].data();
 
-    inputs[0] = { mainInPointers.data(), nullptr, currentLayout.mainChannels, 0, use.inputConstantMask };
+    inputs[0] = { mainInPointers.data(), nullptr, static_cast<uint32_t> (currentLayout.mainChannels), 0, use.inputSilentMask };
     inputs[1] = { sidechainPointers.data(), nullptr, 2, 0, 0 };
-    outputs[0] = { mainOutPointers.data(), nullptr, currentLayout.mainChannels, 0, 0 };
+    outputs[0] = { mainOutPointers.data(), nullptr, static_cast<uint32_t> (currentLayout.mainChannels), 0, 0 };
 
     const auto clapTransport = toClapTransport (transport);
     clap_process call {};

@@ -6,6 +6,7 @@
 // drives its audio ports, its atom input (time position, parameter changes),
 // its atom output and its state. It knows no particular plug-in.
 
+#include "Buses.h"
 #include "Lv2Messages.h"
 #include "Lv2Options.h"
 #include "Lv2World.h"
@@ -21,12 +22,7 @@
 namespace lv2host
 {
 
-/** How a host connects its audio buffers; LV2 lets hosts differ. */
-struct BufferUse
-{
-    bool inPlace = false; // each main output port connected to its input port's buffer
-    bool newBuffersEachRun = false; // the audio ports connected to other buffers in every other run
-};
+using anyhost::BufferUse;
 
 //==============================================================================
 /** One plug-in instance as an LV2 host holds it, with buffers for every port. */
@@ -48,7 +44,7 @@ public:
               const ParameterPoint* points = nullptr,
               size_t numPoints = 0);
 
-    /** How the next runs connect the audio ports. */
+    /** How the next runs connect the audio ports: in place, or to new buffers every other run. */
     BufferUse buffers;
 
     /** Deactivates and activates the instance, as hosts do around a pause or a new session. */

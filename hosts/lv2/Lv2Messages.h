@@ -5,6 +5,7 @@
 // time position and parameter requests and changes, in LV2's time and patch vocabularies.
 
 #include "Lv2World.h"
+#include "Transport.h"
 
 #include <lv2/atom/atom.h>
 
@@ -42,6 +43,13 @@ struct TimePosition
     /** A position in quarter notes, for a bar of beatsPerBar beats of beatUnit. */
     static TimePosition atQuarterNote (double quarterNotes, double beatsPerMinute, double speed = 1.0,
                                        int32_t beatUnit = 4, double beatsPerBar = 4.0);
+
+    /** The time position for a host's transport: speed 1 playing and 0 stopped. LV2 hosts send
+        the tempo and the position together, so a transport without them is sent with them as it holds them. */
+    static TimePosition of (const anyhost::Transport& transport, int32_t beatUnit = 4, double beatsPerBar = 4.0)
+    {
+        return atQuarterNote (transport.quarterNotes, transport.tempo, transport.playing ? 1.0 : 0.0, beatUnit, beatsPerBar);
+    }
 };
 
 /** A parameter change: a patch:Set of one property to a float, at a frame of the block. */

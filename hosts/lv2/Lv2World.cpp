@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "Lv2World.h"
 
+#include <optional>
+
 namespace lv2host
 {
 
@@ -79,6 +81,35 @@ std::vector<std::string> World::writableProperties (const LilvPlugin* plugin)
 
     lilv_nodes_free (found);
     return properties;
+}
+
+bool World::findWritableProperty (const LilvPlugin* plugin, const std::string& label, Property& found)
+{
+    const auto valueOf = [this] (const LilvNode* subject, const char* predicate, auto&& read)
+    {
+        auto* value = lilv_world_get (world, subject, uri (predicate), nullptr);
+        const auto result = value != nullptr ? read (value) : decltype (read (value)) {};
+        lilv_node_free (value);
+        return result;
+    };
+
+    for (const auto& property : writableProperties (plugin))
+    {
+        const auto* subject = uri (property);
+        const auto name = valueOf (subject, "http://www.w3.org/2000/01/rdf-schema#label",
+                                   [] (const LilvNode* n) { return std::string (lilv_node_as_string (n)); });
+
+        if (name != label)
+            continue;
+
+        const auto number = [] (const LilvNode* n) { return std::optional<double> (lilv_node_as_float (n)); };
+        found.uri = property;
+        found.minimum = valueOf (subject, "http://lv2plug.in/ns/lv2core#minimum", number).value_or (0.0);
+        found.maximum = valueOf (subject, "http://lv2plug.in/ns/lv2core#maximum", number).value_or (1.0);
+        return true;
+    }
+
+    return false;
 }
 
 } // namespace lv2host

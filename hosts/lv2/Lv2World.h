@@ -51,6 +51,16 @@ public:
     /** The properties a plug-in lets a host set by patch:Set (its patch:writable ones). */
     std::vector<std::string> writableProperties (const LilvPlugin* plugin);
 
+    /** A writable property as a host's generic control shows it: its label and declared range. */
+    struct Property
+    {
+        std::string uri;
+        double minimum = 0.0, maximum = 1.0;
+    };
+
+    /** The writable property with this rdfs:label; false if the plug-in has none. */
+    bool findWritableProperty (const LilvPlugin* plugin, const std::string& label, Property& found);
+
     LilvWorld* const world;
 
     World (const World&) = delete;

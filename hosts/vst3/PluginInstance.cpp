@@ -2,6 +2,7 @@
 #include "Vst3Host.h"
 
 #include "pluginterfaces/vst/vstspeaker.h"
+#include "public.sdk/source/common/memorystream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,7 @@ PluginInstance::PluginInstance (const Module& module, Vst::IHostApplication& hos
 
     if (component->getState (&state) == kResultOk)
     {
-        state.position = 0;
+        state.seek (0, IBStream::kIBSeekSet, nullptr);
         controller->setComponentState (&state);
     }
 }
@@ -193,15 +194,15 @@ Vst::ProcessContext PluginInstance::contextFor (const Transport& transport) cons
     context.sampleRate = currentSampleRate;
     context.projectTimeSamples = samplesProcessed;
     context.tempo = transport.tempo;
-    context.projectTimeMusic = transport.ppqPosition;
+    context.projectTimeMusic = transport.quarterNotes;
     context.timeSigNumerator = 4;
     context.timeSigDenominator = 4;
     const auto flagIf = [] (bool condition, uint32 flag)
     { return condition ? flag : 0u; };
     context.state = Vst::ProcessContext::kTimeSigValid
                     | flagIf (transport.playing, Vst::ProcessContext::kPlaying)
-                    | flagIf (transport.tempoValid, Vst::ProcessContext::kTempoValid)
-                    | flagIf (transport.positionValid, Vst::ProcessContext::kProjectTimeMusicValid);
+                    | flagIf (transport.hasTempo, Vst::ProcessContext::kTempoValid)
+                    | flagIf (transport.hasPosition, Vst::ProcessContext::kProjectTimeMusicValid);
     return context;
 }
 
@@ -213,7 +214,7 @@ tresult PluginInstance::process (std::vector<std::vector<float>>& mainChannels,
                                  const BufferUse& use)
 {
     const auto context = contextFor (transport);
-    return processWithContext (mainChannels, sidechainChannels, numSamples, transport.hasContext ? &context : nullptr, changes, use);
+    return processWithContext (mainChannels, sidechainChannels, numSamples, transport.present ? &context : nullptr, changes, use);
 }
 
 tresult PluginInstance::processWithContext (std::vector<std::vector<float>>& mainChannels,
@@ -241,7 +242,7 @@ tresult PluginInstance::processWithContext (std::vector<std::vector<float>>& mai
     Vst::AudioBusBuffers inputs[2] {};
     inputs[0].numChannels = currentLayout.mainChannels;
     inputs[0].channelBuffers32 = mainPointers;
-    inputs[0].silenceFlags = use.inputSilenceFlags;
+    inputs[0].silenceFlags = use.inputSilentMask;
     inputs[1].numChannels = use.sidechainBuffers ? currentLayout.sidechainChannels : 0;
     inputs[1].channelBuffers32 = use.sidechainBuffers ? sidePointers : nullptr;
 
@@ -277,16 +278,19 @@ std::vector<uint8_t> PluginInstance::saveComponentState()
     if (component->getState (&stream) != kResultOk)
         return {};
 
-    return stream.bytes;
+    const auto* data = reinterpret_cast<const uint8_t*> (stream.getData());
+    return { data, data + stream.getSize() };
 }
 
 tresult PluginInstance::restoreComponentState (const std::vector<uint8_t>& bytes)
 {
-    MemoryStream forComponent (bytes);
+    // The SDK's stream over memory it does not own reads the bytes in place and never writes.
+    auto* data = const_cast<uint8_t*> (bytes.data());
+    MemoryStream forComponent (data, static_cast<TSize> (bytes.size()));
     const auto result = component->setState (&forComponent);
 
     // As hosts do: the controller follows the component's state.
-    MemoryStream forController (bytes);
+    MemoryStream forController (data, static_cast<TSize> (bytes.size()));
     controller->setComponentState (&forController);
     return result;
 }

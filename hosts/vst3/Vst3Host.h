@@ -17,6 +17,9 @@
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "public.sdk/source/vst/hosting/module.h"
 
+#include "Buses.h"
+#include "Transport.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,23 +69,6 @@ IPtr<Interface> queryInterface (FUnknown* object)
 }
 
 //==============================================================================
-/** An in-memory IBStream, the kind hosts hand to getState and setState. */
-class MemoryStream final : public U::Implements<U::Directly<IBStream>>
-{
-public:
-    MemoryStream() = default;
-    explicit MemoryStream (std::vector<uint8_t> initial) : bytes (std::move (initial)) {}
-
-    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override;
-    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override;
-    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override;
-    tresult PLUGIN_API tell (int64* pos) override;
-
-    std::vector<uint8_t> bytes;
-    int64 position = 0;
-};
-
-//==============================================================================
 /** Parameter changes for one block: one point per parameter at a sample offset. */
 class ParameterChanges final : public U::Implements<U::Directly<Vst::IParameterChanges>>
 {
@@ -120,32 +106,9 @@ public:
 };
 
 //==============================================================================
-/** What one process call is told about the transport. */
-struct Transport
-{
-    bool hasContext = true;
-    bool playing = true;
-    bool tempoValid = true;
-    bool positionValid = true;
-    double tempo = 120.0;
-    double ppqPosition = 0.0;
-};
-
-/** How a host hands its buffers over in a process call; the format lets hosts differ. */
-struct BufferUse
-{
-    bool inPlace = true; // the outputs are the inputs' buffers; else buffers of the host's own
-    bool sidechainBuffers = true; // false: the sidechain bus comes with no channels and no buffers
-    uint64 inputSilenceFlags = 0; // the main input's channels the host marks silent
-};
-
-/** The bus arrangement a host asks for: main in and out, and the sidechain. */
-struct Layout
-{
-    int mainChannels = 2;
-    int sidechainChannels = 2;
-    bool sidechainActive = false;
-};
+using anyhost::BufferUse;
+using anyhost::Layout;
+using anyhost::Transport;
 
 //==============================================================================
 /** One plug-in instance as a DAW holds it: component, processor, controller. */
@@ -167,7 +130,7 @@ public:
                      int numSamples,
                      const Transport& transport,
                      ParameterChanges* changes = nullptr,
-                     const BufferUse& use = {});
+                     const BufferUse& use = BufferUse::inPlaceBuffers());
 
     /** One process call with a context the caller fills in field by field; null sends none. */
     tresult processWithContext (std::vector<std::vector<float>>& mainChannels,
@@ -175,7 +138,7 @@ public:
                                 int numSamples,
                                 const Vst::ProcessContext* context,
                                 ParameterChanges* changes = nullptr,
-                                const BufferUse& use = {});
+                                const BufferUse& use = BufferUse::inPlaceBuffers());
 
     std::vector<uint8_t> saveComponentState();
     tresult restoreComponentState (const std::vector<uint8_t>& bytes);

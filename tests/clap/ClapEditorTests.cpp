@@ -25,8 +25,9 @@ namespace
     {
         void take (const claphost::OutputEvents& out)
         {
+            const auto received = out.received();
             const std::lock_guard<std::mutex> guard (lock);
-            events.insert (events.end(), out.received().begin(), out.received().end());
+            events.insert (events.end(), received.begin(), received.end());
         }
 
         std::vector<claphost::AnyEvent> copy()

@@ -75,88 +75,32 @@ double mixPercent (const PluginInstance& instance)
     return instance.parameterValue (mixId()) * 100.0;
 }
 
-namespace
-{
-    /** The transport of each block in turn, the same for both formats' renders. */
-    class Timeline
-    {
-    public:
-        explicit Timeline (const Session& s) : session (s) {}
-
-        Transport at (int start)
-        {
-            while (next < session.changes.size() && session.changes[next].atSample <= start)
-                current = session.changes[next++].transport;
-
-            return current;
-        }
-
-        void advance (int numSamples)
-        {
-            if (current.playing && current.hasTempo && current.hasBeats)
-                current.quarterNotes += numSamples * current.tempo / (60.0 * session.sampleRate);
-        }
-
-    private:
-        const Session& session;
-        size_t next = 0;
-        Transport current;
-    };
-
-    template <typename ProcessBlock>
-    std::vector<float> render (int numSamples, const Session& session, ProcessBlock&& processBlock)
-    {
-        std::vector<float> gains;
-        std::vector<std::vector<float>> buffer (session.channels, std::vector<float> (static_cast<size_t> (session.blockSize)));
-        Timeline timeline (session);
-
-        for (int start = 0; start < numSamples; start += session.blockSize)
-        {
-            const auto n = std::min (session.blockSize, numSamples - start);
-
-            for (auto& channel : buffer)
-                std::fill (channel.begin(), channel.end(), 1.0f);
-
-            auto transport = timeline.at (start);
-            processBlock (buffer, n, transport);
-            gains.insert (gains.end(), buffer[0].begin(), buffer[0].begin() + n);
-            timeline.advance (n);
-        }
-
-        return gains;
-    }
-} // namespace
-
 std::vector<float> renderGains (PluginInstance& instance, int numSamples, const Session& session)
 {
-    return render (numSamples, session, [&] (auto& buffer, int n, const Transport& transport)
-                   { instance.process (buffer, nullptr, static_cast<uint32_t> (n), transport); });
+    std::vector<float> gains;
+    std::vector<std::vector<float>> buffer (session.channels, std::vector<float> (static_cast<size_t> (session.blockSize)));
+    anyhost::Timeline timeline (session.changes, session.sampleRate);
+
+    for (int start = 0; start < numSamples; start += session.blockSize)
+    {
+        const auto n = std::min (session.blockSize, numSamples - start);
+
+        for (auto& channel : buffer)
+            std::fill (channel.begin(), channel.end(), 1.0f);
+
+        timeline.beginBlock (start);
+        instance.process (buffer, nullptr, static_cast<uint32_t> (n), timeline.transport());
+        gains.insert (gains.end(), buffer[0].begin(), buffer[0].begin() + n);
+        timeline.endBlock (n);
+    }
+
+    return gains;
 }
 
 std::vector<float> renderVst3Gains (int numSamples, const Session& session)
 {
-    vst3host::Layout layout;
-    layout.mainChannels = static_cast<int> (session.channels);
-    auto plugin = vst3test::preparedInstance (session.sampleRate, layout, session.blockSize);
-
-    if (plugin == nullptr)
-        return {};
-
-    return render (numSamples, session, [&] (auto& buffer, int n, const Transport& transport)
-                   {
-                       if (! transport.present)
-                       {
-                           plugin->processWithContext (buffer, nullptr, n, nullptr);
-                           return;
-                       }
-
-                       vst3host::Transport vst3;
-                       vst3.playing = transport.playing;
-                       vst3.tempoValid = transport.hasTempo;
-                       vst3.positionValid = transport.hasBeats;
-                       vst3.tempo = transport.tempo;
-                       vst3.ppqPosition = claphost::onBeatGrid (transport.quarterNotes);
-                       plugin->process (buffer, nullptr, n, vst3); });
+    return vst3test::renderAlong ({ session.changes, session.sampleRate }, numSamples, session.sampleRate, session.blockSize,
+                                  static_cast<int> (session.channels), claphost::onBeatGrid);
 }
 
 } // namespace claptest

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ClapHost.h"
+#include "Timeline.h"
 
 #include <memory>
 #include <string>
@@ -10,9 +11,9 @@
 namespace claptest
 {
 using claphost::HostOptions;
-using claphost::Layout;
+using anyhost::Layout;
 using claphost::PluginInstance;
-using claphost::Transport;
+using anyhost::Transport;
 
 /** The CLAP under test: TOVIDRELL_CLAP when set (an installed copy), else the one this build made. */
 std::string clapPath();
@@ -36,12 +37,7 @@ clap_id mixId();
 void setMix (PluginInstance& instance, double percent);
 double mixPercent (const PluginInstance& instance);
 
-/** A transport that takes effect from the block starting at the given sample. */
-struct TransportChange
-{
-    int atSample;
-    Transport transport;
-};
+using anyhost::TransportChange;
 
 /** A session for both formats: a playing transport with a tempo and a position moves on by
     each block; the VST3 module gets the positions on CLAP's beat grid, as a host keeping one

@@ -16,7 +16,7 @@ namespace claptest
 {
 namespace
 {
-    using claphost::BufferUse;
+    using anyhost::BufferUse;
 
     constexpr double rate = 48000.0;
     constexpr uint32_t maxBlock = 512;
@@ -135,10 +135,11 @@ TEST (ClapHostLiberties, EachSoundsAsTheVst3ModuleOnTheSameTimeline)
 
     // The host says both channels are constant: every sample equals the first, as here.
     Script constant;
-    constant.buffers.inputConstantMask = 3;
+    constant.buffers.inputSilentMask = 3;
 
     Script constantInPlace;
-    constantInPlace.buffers = { true, 3 };
+    constantInPlace.buffers.inPlace = true;
+    constantInPlace.buffers.inputSilentMask = 3;
 
     Script noTransport;
     noTransport.transport = false;

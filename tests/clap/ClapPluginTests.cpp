@@ -195,7 +195,7 @@ TEST (ClapProcessing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
     auto noTempo = playing (150.0, 0.0);
     noTempo.hasTempo = false;
     auto noPosition = playing (150.0, 0.0);
-    noPosition.hasBeats = false;
+    noPosition.hasPosition = false;
 
     struct Case
     {
@@ -225,7 +225,7 @@ TEST (ClapProcessing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        auto clap = preparedInstance (c.session.sampleRate, static_cast<uint32_t> (c.session.blockSize), { c.session.channels });
+        auto clap = preparedInstance (c.session.sampleRate, static_cast<uint32_t> (c.session.blockSize), { static_cast<int> (c.session.channels) });
         ASSERT_NE (clap, nullptr);
 
         const auto fromClap = renderGains (*clap, numSamples, c.session);

@@ -139,6 +139,6 @@ inline void requireCleanBlock (const std::function<void (std::vector<std::vector
 inline void requireCleanAudio (vst3host::PluginInstance& plugin)
 {
     requireCleanBlock ([&] (auto& audio)
-                       { plugin.process (audio, nullptr, 64, vst3host::Transport {}); });
+                       { plugin.process (audio, nullptr, 64, anyhost::Transport {}); });
 }
 } // namespace fuzzsupport

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     FuzzedDataProvider input (data, size);
     auto& plugin = *session->plugin;
 
-    vst3host::Layout layout;
+    anyhost::Layout layout;
     layout.mainChannels = input.ConsumeIntegralInRange (0, 3);
     layout.sidechainChannels = input.ConsumeIntegralInRange (0, 2);
     layout.sidechainActive = input.ConsumeBool();

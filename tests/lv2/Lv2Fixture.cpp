@@ -160,30 +160,19 @@ std::string fromStateText (const std::string& text)
     return bytes;
 }
 
-bool SessionTransport::beginBlock (int start)
+anyhost::Timeline timelineOf (const Session& session)
 {
-    if (nextChange >= session.changes.size() || session.changes[nextChange].atSample != start)
-        return false;
-
-    const auto& change = session.changes[nextChange++];
-    playing = change.playing;
-    tempo = change.tempo;
-    quarterNotes = change.quarterNotes;
-    started = true;
-    return true;
-}
-
-void SessionTransport::endBlock (int numSamples)
-{
-    if (playing)
-        quarterNotes += numSamples * tempo / (60.0 * session.sampleRate);
+    auto before = session.changes.empty() ? anyhost::Transport::none() : anyhost::Transport();
+    before.playing = false;
+    return { session.changes, session.sampleRate, before };
 }
 
 std::vector<float> renderGains (PluginInstance& instance, int numSamples, const Session& session)
 {
     std::vector<float> gains;
     std::vector<std::vector<float>> buffer (2, std::vector<float> (static_cast<size_t> (session.blockSize)));
-    SessionTransport transport (session);
+    auto timeline = timelineOf (session);
+    const auto& transport = timeline.transport();
     auto lastWholeBeat = std::numeric_limits<int64_t>::min();
 
     for (int start = 0; start < numSamples; start += session.blockSize)
@@ -195,17 +184,16 @@ std::vector<float> renderGains (PluginInstance& instance, int numSamples, const 
 
         // LV2 hosts send a position when the transport changes; Ardour and Carla in every run too,
         // Qtractor in the first run after the whole beat changes.
-        const auto changed = transport.beginBlock (start);
+        const auto changed = timeline.beginBlock (start);
         const auto wholeBeat = static_cast<int64_t> (std::floor (transport.quarterNotes * session.beatUnit / 4.0));
-        const auto beatChanged = session.onWholeBeatChange && transport.started && wholeBeat != lastWholeBeat;
+        const auto beatChanged = session.onWholeBeatChange && timeline.started() && wholeBeat != lastWholeBeat;
         lastWholeBeat = wholeBeat;
-        const auto send = changed || beatChanged || (transport.started && session.everyRun);
+        const auto send = changed || beatChanged || (timeline.started() && session.everyRun);
         TimePosition position;
 
         if (send)
         {
-            position = TimePosition::atQuarterNote (transport.quarterNotes, transport.tempo, transport.playing ? 1.0 : 0.0,
-                                                    session.beatUnit, session.beatsPerBar);
+            position = TimePosition::of (transport, session.beatUnit, session.beatsPerBar);
             position.frame = start;
             position.fields = session.fields;
 
@@ -215,7 +203,7 @@ std::vector<float> renderGains (PluginInstance& instance, int numSamples, const 
 
         instance.run (buffer, nullptr, n, send ? &position : nullptr);
         gains.insert (gains.end(), buffer[0].begin(), buffer[0].begin() + n);
-        transport.endBlock (n);
+        timeline.endBlock (n);
     }
 
     return gains;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Lv2Host.h"
+#include "Timeline.h"
 
 #include <memory>
 #include <string>
@@ -49,14 +50,7 @@ std::string fromStateText (const std::string& text);
 /** Mix as the plug-in saves it, in percent (NaN if the state holds none). */
 double savedMixPercent (PluginInstance& instance);
 
-/** What the transport does from a block's first sample on; hosts send a time position only then. */
-struct TransportChange
-{
-    int atSample;
-    bool playing;
-    double tempo;
-    double quarterNotes;
-};
+using anyhost::TransportChange;
 
 struct Session
 {
@@ -78,25 +72,10 @@ struct Session
     bool onWholeBeatChange = false;
 };
 
-/** The host's transport through a session, block by block, the same for the LV2 render and the VST3 one
-    it is held against: a change takes effect at the block it names, and a playing transport moves on by
-    each block. */
-class SessionTransport
-{
-public:
-    explicit SessionTransport (const Session& s) : session (s) {}
-
-    /** Applies the change that starts at this block; true when there was one. */
-    bool beginBlock (int start);
-    void endBlock (int numSamples);
-
-    bool started = false, playing = false;
-    double tempo = 120.0, quarterNotes = 0.0;
-
-private:
-    const Session& session;
-    size_t nextChange = 0;
-};
+/** The host's timeline through a session, the same for the LV2 render and the VST3 one it is held
+    against: before the first change the transport is stopped, and with no change at all the host
+    tells nothing. */
+anyhost::Timeline timelineOf (const Session& session);
 
 /** Constant one through the instance: each output sample is the gain it applied. */
 std::vector<float> renderGains (PluginInstance& instance, int numSamples, const Session& session);

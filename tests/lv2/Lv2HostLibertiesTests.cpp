@@ -24,7 +24,7 @@ namespace
         double sampleRate = 48000.0;
         std::function<int (int run)> runLength = [] (int)
         { return maxBlock; };
-        lv2host::BufferUse buffers;
+        anyhost::BufferUse buffers;
         bool emptyRunBeforeEach = false;
 
         // Before this run the host deactivates the instance, restores the state it saved before
@@ -147,7 +147,8 @@ TEST (Lv2HostLiberties, EachSoundsAsTheVst3ModuleOnTheSameTimeline)
     inPlace.buffers.inPlace = true;
 
     Script movingInPlace;
-    movingInPlace.buffers = { true, true };
+    movingInPlace.buffers.inPlace = true;
+    movingInPlace.buffers.newBuffersEachRun = true;
 
     Script emptyRuns;
     emptyRuns.emptyRunBeforeEach = true;
@@ -162,7 +163,8 @@ TEST (Lv2HostLiberties, EachSoundsAsTheVst3ModuleOnTheSameTimeline)
 
     Script everythingAtOnce;
     everythingAtOnce.runLength = everyLength.runLength;
-    everythingAtOnce.buffers = { true, true };
+    everythingAtOnce.buffers.inPlace = true;
+    everythingAtOnce.buffers.newBuffersEachRun = true;
     everythingAtOnce.emptyRunBeforeEach = true;
     everythingAtOnce.reactivateAt = 150;
 

@@ -96,7 +96,8 @@ namespace
             return {};
 
         Session session { timeline.changes, rate, period };
-        SessionTransport transport (session);
+        auto hostsTimeline = timelineOf (session);
+        const auto& transport = hostsTimeline.transport();
         std::vector<float> gains;
         std::vector<std::vector<float>> buffer (2, std::vector<float> ((size_t) period));
         double frame = 0.0;
@@ -105,7 +106,7 @@ namespace
         for (int start = 0; start < timeline.numSamples; start += period)
         {
             const auto n = std::min (period, timeline.numSamples - start);
-            const auto changed = transport.beginBlock (start);
+            const auto changed = hostsTimeline.beginBlock (start);
 
             if (changed)
                 frame = timeline.frames[change++];
@@ -113,7 +114,7 @@ namespace
             for (auto& channel : buffer)
                 std::fill (channel.begin(), channel.end(), 1.0f);
 
-            const auto send = transport.started && (changed || host.everyRun);
+            const auto send = hostsTimeline.started() && (changed || host.everyRun);
             auto position = TimePosition::atQuarterNote (0.0, transport.tempo, transport.playing ? 1.0 : 0.0);
             position.fields = TimePosition::Fields::runningBeat;
             position.beat = host.heard (transport.quarterNotes);
@@ -122,7 +123,7 @@ namespace
 
             lv2->run (buffer, nullptr, n, send ? &position : nullptr);
             gains.insert (gains.end(), buffer[0].begin(), buffer[0].begin() + n);
-            transport.endBlock (n);
+            hostsTimeline.endBlock (n);
 
             if (transport.playing)
                 frame += n;

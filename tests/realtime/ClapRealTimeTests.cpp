@@ -12,7 +12,7 @@ namespace
 /** A session's blocks: the transport and the events of each, built before the clock starts. */
 struct Block
 {
-    claphost::Transport transport;
+    anyhost::Transport transport;
     std::unique_ptr<claphost::InputEvents> events;
     bool automatesMix = false;
 };
@@ -21,7 +21,7 @@ std::vector<Block> clapStory (int blocks, int samplesPerBlock, double sampleRate
 {
     std::vector<Block> story;
     std::mt19937 random (5);
-    claphost::Transport t;
+    anyhost::Transport t;
 
     for (int b = 0; b < blocks; ++b)
     {

@@ -16,7 +16,7 @@ namespace
 {
 struct Scenario
 {
-    vst3host::Transport transport;
+    anyhost::Transport transport;
     bool changeMix = false;
 };
 
@@ -25,7 +25,7 @@ std::vector<Scenario> transportStory (int blocks, double samplesPerBlock, double
 {
     std::vector<Scenario> story;
     std::mt19937 random (5);
-    vst3host::Transport t;
+    anyhost::Transport t;
 
     for (int b = 0; b < blocks; ++b)
     {
@@ -35,14 +35,14 @@ std::vector<Scenario> transportStory (int blocks, double samplesPerBlock, double
         {
             case 10: t.playing = false; break;
             case 20: t.playing = true; break;
-            case 30: t.ppqPosition = std::uniform_real_distribution<double> (-4.0, 400.0) (random); break;
+            case 30: t.quarterNotes = std::uniform_real_distribution<double> (-4.0, 400.0) (random); break;
             case 40: t.tempo = std::uniform_real_distribution<double> (5.0, 600.0) (random); break;
-            case 50: t.tempoValid = false; break;
+            case 50: t.hasTempo = false; break;
             case 60:
-                t.tempoValid = true;
-                t.positionValid = false;
+                t.hasTempo = true;
+                t.hasPosition = false;
                 break;
-            case 70: t.positionValid = true; break;
+            case 70: t.hasPosition = true; break;
             case 80: s.changeMix = true; break;
             default: break;
         }
@@ -51,7 +51,7 @@ std::vector<Scenario> transportStory (int blocks, double samplesPerBlock, double
         story.push_back (s);
 
         if (t.playing)
-            t.ppqPosition += samplesPerBlock * t.tempo / (60.0 * sampleRate);
+            t.quarterNotes += samplesPerBlock * t.tempo / (60.0 * sampleRate);
     }
 
     return story;
@@ -110,11 +110,7 @@ TEST (RealTime, TheProcessorItselfTakesNoLockAndAllocatesNothing)
 
     for (const auto& s : story)
     {
-        head.bpm = s.transport.tempo;
-        head.ppq = s.transport.ppqPosition;
-        head.playing = s.transport.playing;
-        head.hasTempo = s.transport.tempoValid;
-        head.hasPosition = s.transport.positionValid;
+        head.transport = s.transport;
 
         if (s.changeMix)
             mix->setValue (0.3f);
@@ -153,7 +149,7 @@ TEST (RealTime, ALongSessionStaysFiniteAndNeverAllocates)
         s = static_cast<float> (unit (random) * 2.0 - 1.0);
 
     std::vector<std::vector<float>> audio (2, source);
-    vst3host::Transport transport;
+    anyhost::Transport transport;
     long unusable = 0;
 
     AudioThreadSpy::arm();
@@ -165,11 +161,11 @@ TEST (RealTime, ALongSessionStaysFiniteAndNeverAllocates)
         switch (random() % 32)
         {
             case 0: transport.playing = ! transport.playing; break;
-            case 1: transport.ppqPosition = unit (random) * 1000.0 - 10.0; break;
+            case 1: transport.quarterNotes = unit (random) * 1000.0 - 10.0; break;
             case 2: transport.tempo = unit (random) * 700.0 - 50.0; break;
-            case 3: transport.tempoValid = ! transport.tempoValid; break;
-            case 4: transport.positionValid = ! transport.positionValid; break;
-            case 5: transport.hasContext = ! transport.hasContext; break;
+            case 3: transport.hasTempo = ! transport.hasTempo; break;
+            case 4: transport.hasPosition = ! transport.hasPosition; break;
+            case 5: transport.present = ! transport.present; break;
             default: break;
         }
 
@@ -183,7 +179,7 @@ TEST (RealTime, ALongSessionStaysFiniteAndNeverAllocates)
                 unusable += (std::isfinite (channel[(size_t) i]) && std::fpclassify (channel[(size_t) i]) != FP_SUBNORMAL) ? 0 : 1;
 
         if (transport.playing)
-            transport.ppqPosition += n * transport.tempo / (60.0 * 48000.0);
+            transport.quarterNotes += n * transport.tempo / (60.0 * 48000.0);
     }
 
     const auto counts = AudioThreadSpy::disarm();

@@ -48,7 +48,7 @@ TEST (Processor, PublishesTheLargestReductionAndThePhase)
 
     for (int block = 0; block < 3; ++block)
     {
-        p.head.ppq = block * 512.0 / 24000.0;
+        p.head.transport.quarterNotes = block * 512.0 / 24000.0;
         p.process (buffer);
         published[block] = p.processor.displayGainReduction.load();
     }
@@ -68,7 +68,7 @@ TEST (Processor, PublishesTheLargestReductionAndThePhase)
 TEST (Processor, RestsAtPhaseOneWithTheTransportStopped)
 {
     PreparedProcessor p;
-    p.head.playing = false;
+    p.head.transport.playing = false;
     auto buffer = inprocess::constantBuffer (2, 512, 0.0f);
 
     for (int block = 0; block < 4; ++block)

@@ -39,7 +39,7 @@ TEST (EditorInAHost, OpensFollowsAudioMatchesTheOffscreenRenderAndCloses)
                            plugin->process (buffer, nullptr, 512, transport);
 
                            if (transport.playing)
-                               transport.ppqPosition += 512.0 / 24000.0; });
+                               transport.quarterNotes += 512.0 / 24000.0; });
 
     {
         vst3host::EditorWindow window (x11.display);

@@ -14,7 +14,7 @@ namespace vst3test
 {
 namespace
 {
-    using vst3host::BufferUse;
+    using anyhost::BufferUse;
 
     constexpr double rate = 48000.0;
     constexpr int maxBlock = 512, numSamples = 4 * 24000;

@@ -58,7 +58,7 @@ TEST (Processing, ABlockStartingOnABeatDucksFromItsFirstSample)
     ASSERT_NE (plugin, nullptr);
 
     Blocks blocks;
-    blocks.transport.ppqPosition = 3.0;
+    blocks.transport.quarterNotes = 3.0;
     blocks.advancePosition = false;
     const auto gains = renderGains (*plugin, 512, blocks);
 
@@ -73,7 +73,7 @@ TEST (Processing, CountInDucksFirstOnTheBeatAfterZero)
 
     // Half a beat of count-in: the block holding position 0 starts below zero.
     Blocks blocks;
-    blocks.transport.ppqPosition = -0.5;
+    blocks.transport.quarterNotes = -0.5;
     const auto gains = renderGains (*plugin, 48000, blocks);
 
     for (int i = 0; i < 36000; ++i)
@@ -112,7 +112,7 @@ TEST (Processing, TempoOutsideTheUsableRangeIsHeldToIt)
         Blocks a, b;
         a.advancePosition = b.advancePosition = false;
         a.transport.tempo = c.reported;
-        a.transport.tempoValid = c.valid;
+        a.transport.hasTempo = c.valid;
         b.transport.tempo = c.usedAs;
 
         const auto withReported = renderGains (*reported, 512, a);
@@ -159,7 +159,7 @@ TEST (Processing, TheSidechainSignalChangesNothing)
         quiet->process (music, &silentSide, 512, transport);
         loud->process (musicCopy, &loudSide, 512, transport);
         ASSERT_EQ (music, musicCopy) << "block " << block;
-        transport.ppqPosition += 512.0 / 24000.0;
+        transport.quarterNotes += 512.0 / 24000.0;
     }
 }
 
@@ -174,7 +174,7 @@ TEST (Processing, MixZeroPassesAudioUnchangedToTheBit)
 
     std::mt19937 random (11);
     Transport transport;
-    transport.ppqPosition = 1024.0 / 24000.0;
+    transport.quarterNotes = 1024.0 / 24000.0;
 
     for (int block = 0; block < 100; ++block)
     {
@@ -182,7 +182,7 @@ TEST (Processing, MixZeroPassesAudioUnchangedToTheBit)
         const auto original = audio;
         plugin->process (audio, nullptr, 512, transport);
         ASSERT_EQ (audio, original) << "block " << block;
-        transport.ppqPosition += 512.0 / 24000.0;
+        transport.quarterNotes += 512.0 / 24000.0;
     }
 }
 
@@ -253,23 +253,23 @@ TEST (Processing, MissingTransportFieldsBehaveExactlyAsTheirDefaults)
     playing.tempo = 120.0;
 
     auto noTempo = playing;
-    noTempo.tempoValid = false;
+    noTempo.hasTempo = false;
     noTempo.tempo = 77.0; // a stale value behind the invalid flag
 
     auto noPosition = playing;
-    noPosition.positionValid = false;
+    noPosition.hasPosition = false;
     auto stopped = playing;
     stopped.playing = false;
 
     auto noPlayingFlag = playing;
     noPlayingFlag.playing = false;
     Transport noContext;
-    noContext.hasContext = false;
+    noContext.present = false;
     auto statedDefaults = stopped;
-    statedDefaults.positionValid = false;
+    statedDefaults.hasPosition = false;
 
     auto nothingButPlaying = noPosition;
-    nothingButPlaying.tempoValid = false;
+    nothingButPlaying.hasTempo = false;
 
     const Case cases[] {
         { "no tempo", noTempo, playing },
@@ -297,7 +297,7 @@ TEST (Processing, MissingTransportFieldsBehaveExactlyAsTheirDefaults)
                 transport.tempo = 90.0;
             }
 
-            transport.ppqPosition = position;
+            transport.quarterNotes = position;
 
             for (auto& channel : buffer)
                 std::fill (channel.begin(), channel.end(), 1.0f);

@@ -82,7 +82,7 @@ TEST (Robustness, MutatedStateBytesNeverHurt)
         const auto mix = plugin->controller->getParamNormalized (vst3test::mixId());
         ASSERT_TRUE (std::isfinite (mix)) << "round " << round;
         ASSERT_TRUE (processesCleanly (*plugin, 64, transport)) << "round " << round;
-        transport.ppqPosition += 64.0 / 24000.0;
+        transport.quarterNotes += 64.0 / 24000.0;
     }
 }
 
@@ -106,7 +106,7 @@ TEST (Robustness, ParameterValuesAtAndBeyondTheirLimits)
         for (int block = 0; block < 8; ++block)
         {
             ASSERT_TRUE (processesCleanly (*plugin, 512, transport, block == 0 ? &changes : nullptr));
-            transport.ppqPosition += 512.0 / 24000.0;
+            transport.quarterNotes += 512.0 / 24000.0;
         }
     }
 }
@@ -125,13 +125,13 @@ TEST (Robustness, TransportValuesOfEveryKind)
             {
                 Transport t;
                 t.tempo = tempo;
-                t.ppqPosition = position;
+                t.quarterNotes = position;
                 t.playing = playing;
                 ASSERT_TRUE (processesCleanly (*plugin, 512, t)) << tempo << " " << position << " " << playing;
             }
 
     Transport none;
-    none.hasContext = false;
+    none.present = false;
     EXPECT_TRUE (processesCleanly (*plugin, 512, none));
 }
 
@@ -159,7 +159,7 @@ TEST (Robustness, BlockSizesAndSampleRates)
                 for (int i = 0; i < n; ++i)
                     ducked = ducked || ones[0][(size_t) i] < 0.5f;
 
-                transport.ppqPosition += n * 120.0 / (60.0 * rate);
+                transport.quarterNotes += n * 120.0 / (60.0 * rate);
             }
 
         // Every rate gets to at least one beat and ducks on it.

@@ -73,7 +73,7 @@ TEST (ThreadStress, AudioAndMessageThreadsWorkAtOnceAsInAHost)
             switch (r() % 64)
             {
                 case 0: transport.playing = ! transport.playing; break;
-                case 1: transport.ppqPosition = std::uniform_real_distribution<double> (-2.0, 500.0) (r); break;
+                case 1: transport.quarterNotes = std::uniform_real_distribution<double> (-2.0, 500.0) (r); break;
                 case 2: transport.tempo = std::uniform_real_distribution<double> (30.0, 300.0) (r); break;
                 default: break;
             }
@@ -85,7 +85,7 @@ TEST (ThreadStress, AudioAndMessageThreadsWorkAtOnceAsInAHost)
                 unusable += countUnusableSamples ({ channel.begin(), channel.begin() + n });
 
             if (transport.playing)
-                transport.ppqPosition += n * transport.tempo / (60.0 * 48000.0);
+                transport.quarterNotes += n * transport.tempo / (60.0 * 48000.0);
 
             ++blocks;
         } });

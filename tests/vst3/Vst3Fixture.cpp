@@ -144,7 +144,40 @@ std::vector<float> renderGains (PluginInstance& plugin, int numSamples, Blocks b
         gains.insert (gains.end(), buffer[0].begin(), buffer[0].begin() + n);
 
         if (blocks.advancePosition)
-            blocks.transport.ppqPosition += n * blocks.transport.tempo / (60.0 * blocks.sampleRate);
+            blocks.transport.quarterNotes += n * blocks.transport.tempo / (60.0 * blocks.sampleRate);
+    }
+
+    return gains;
+}
+
+std::vector<float> renderAlong (anyhost::Timeline timeline, int numSamples, double sampleRate, int blockSize, int channels,
+                                const std::function<double (double)>& positionAsSent)
+{
+    Layout layout;
+    layout.mainChannels = channels;
+    auto plugin = preparedInstance (sampleRate, layout, blockSize);
+
+    if (plugin == nullptr)
+        return {};
+
+    std::vector<float> gains;
+    std::vector<std::vector<float>> buffer (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (blockSize)));
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const auto n = std::min (blockSize, numSamples - start);
+        timeline.beginBlock (start);
+        auto transport = timeline.transport();
+
+        if (positionAsSent)
+            transport.quarterNotes = positionAsSent (transport.quarterNotes);
+
+        for (auto& channel : buffer)
+            std::fill (channel.begin(), channel.end(), 1.0f);
+
+        plugin->process (buffer, nullptr, n, transport);
+        gains.insert (gains.end(), buffer[0].begin(), buffer[0].begin() + n);
+        timeline.endBlock (n);
     }
 
     return gains;
@@ -176,9 +209,9 @@ std::vector<float> play (PluginInstance& plugin, int numSamples, const ScriptedS
         for (auto& channel : sidechain)
             std::fill (channel.begin(), channel.end(), -0.5f);
 
-        transport.hasContext = session.hasContext ? session.hasContext (block) : true;
-        transport.ppqPosition = session.positionAsSent ? session.positionAsSent (quarterNotes) : quarterNotes;
-        plugin.process (main, &sidechain, n, transport, &changes, session.buffers ? session.buffers (block) : vst3host::BufferUse {});
+        transport.present = session.hasContext ? session.hasContext (block) : true;
+        transport.quarterNotes = session.positionAsSent ? session.positionAsSent (quarterNotes) : quarterNotes;
+        plugin.process (main, &sidechain, n, transport, &changes, session.buffers ? session.buffers (block) : anyhost::BufferUse::inPlaceBuffers());
         gains.insert (gains.end(), main[0].begin(), main[0].begin() + n);
 
         quarterNotes += n * transport.tempo / (60.0 * session.sampleRate);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BuiltModule.h"
+#include "Timeline.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@
 namespace vst3test
 {
 using namespace Steinberg;
-using vst3host::Layout;
+using anyhost::Layout;
 using vst3host::PluginInstance;
-using vst3host::Transport;
+using anyhost::Transport;
 
 inline std::unique_ptr<PluginInstance> createInstance() { return builtModule().createInstance(); }
 
@@ -55,6 +56,12 @@ struct Blocks
 /** Runs constant-one input through the plug-in; each output sample is then the applied gain. */
 std::vector<float> renderGains (PluginInstance& plugin, int numSamples, Blocks blocks, int channels = 2);
 
+/** Constant one through a new instance along a host's timeline, in blocks of blockSize, every
+    block telling the transport as VST3 hosts do; each position as positionAsSent gives it (on
+    another format's grid, say). Empty if there is no instance. */
+std::vector<float> renderAlong (anyhost::Timeline timeline, int numSamples, double sampleRate, int blockSize, int channels = 2,
+                                const std::function<double (double)>& positionAsSent = {});
+
 /** A session as a host plays it, block by block: 120 BPM from beat 0, a level in on every sample
     (so at one each output sample is the gain applied), what the host does between blocks and
     what it sends with each. Every part may be left empty; then the host does the plain thing. */
@@ -65,7 +72,7 @@ struct ScriptedSession
 
     std::function<int (int block)> blockLength; // the maximum
     std::function<float (int block)> input; // one
-    std::function<vst3host::BufferUse (int block)> buffers; // in place, the sidechain's buffers given
+    std::function<anyhost::BufferUse (int block)> buffers; // in place, the sidechain's buffers given
     std::function<bool (int block)> hasContext; // a context in every call
 
     /** Calls a host makes to the instance before the block starts. */

@@ -91,7 +91,7 @@ TEST (EditorInAWindowsHost, ClosesAndOpensAgainWhileTheAudioRuns)
     windowcheck::AudioThread audio ([&]
                                     {
                                         plugin->process (buffer, nullptr, 512, transport);
-                                        transport.ppqPosition += 512.0 / 24000.0;
+                                        transport.quarterNotes += 512.0 / 24000.0;
                                     });
 
     for (int round = 0; round < 3; ++round)

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#pragma once
+
+#include "Buses.h"
+#include "Transport.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace anyhost
+{
+
+/** One block as a host hands it over: its length, what the transport says, how the buffers are given. */
+struct Block
+{
+    int numSamples = 0;
+    Transport transport;
+    BufferUse buffers;
+};
+
+/** A plug-in instance whatever its format, driven as that format's hosts drive it: each format's
+    host implements it over its own instance, so that what every format must do is said once. */
+class Plugin
+{
+public:
+    virtual ~Plugin() = default;
+
+    /** The format, as hosts name it: "VST3", "CLAP" or "LV2". */
+    virtual const char* format() const = 0;
+
+    /** Starts processing at a rate, for blocks up to a length, with a layout; false when the
+        plug-in or its format refuses. Prepared again, the instance starts afresh. */
+    virtual bool prepare (double sampleRate, int maxBlockSize, const Layout& layout = {}) = 0;
+
+    /** One block, its output replacing the main channels (each at least the block long); the
+        sidechain may be null. False when the call failed. */
+    virtual bool process (Channels& main, Channels* sidechain, const Block& block) = 0;
+
+    /** The state as a host keeps it in a project, in the format's own bytes (an LV2 host's is
+        Turtle), and restoring one; false when the host or the plug-in says it was not restored. */
+    virtual std::vector<uint8_t> saveState() = 0;
+    virtual bool restoreState (const std::vector<uint8_t>& bytes) = 0;
+
+    /** Sets a parameter found by its name to a value normalised over its range, as a host does
+        between blocks: the plug-in has it before the next block. False if there is no such one. */
+    virtual bool setParameter (const std::string& name, double normalised) = 0;
+
+    /** A parameter's value, normalised over its range, as the host reads it now; NaN if none. */
+    virtual double parameter (const std::string& name) = 0;
+};
+
+} // namespace anyhost

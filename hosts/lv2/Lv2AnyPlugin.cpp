@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "Lv2AnyPlugin.h"
+
+#include <cmath>
+
+namespace lv2host
+{
+
+AnyPlugin::AnyPlugin (World& w, UridMap& u, const LilvPlugin* p) : world (w), urids (u), plugin (p) {}
+
+bool AnyPlugin::prepare (double sampleRate, int maxBlockSize, const anyhost::Layout& layout)
+{
+    // The plug-in's ports are fixed: stereo main ports, and the sidechain always there.
+    if (plugin == nullptr || layout.mainChannels != 2)
+        return false;
+
+    const auto state = current != nullptr ? current->saveState() : std::string();
+
+    // A length no buffer can have is the host's own fault: it instantiates nothing.
+    current.reset();
+
+    if (maxBlockSize < 0)
+        return false;
+
+    auto fresh = std::make_unique<PluginInstance> (world, urids, plugin, sampleRate, maxBlockSize);
+
+    if (! fresh->isValid())
+        return false;
+
+    if (! state.empty())
+        fresh->restoreState (state);
+
+    current = std::move (fresh);
+    frame = 0;
+    return true;
+}
+
+bool AnyPlugin::process (anyhost::Channels& main, anyhost::Channels* sidechain, const anyhost::Block& block)
+{
+    if (current == nullptr || block.numSamples < 0)
+        return false;
+
+    current->buffers = block.buffers;
+    auto position = TimePosition::of (block.transport);
+    position.frame = frame;
+    current->run (main, sidechain, block.numSamples, block.transport.present ? &position : nullptr);
+    frame += block.numSamples;
+    return true;
+}
+
+std::vector<uint8_t> AnyPlugin::saveState()
+{
+    if (current == nullptr)
+        return {};
+
+    const auto turtle = current->saveState();
+    return { turtle.begin(), turtle.end() };
+}
+
+bool AnyPlugin::restoreState (const std::vector<uint8_t>& bytes)
+{
+    return current != nullptr && current->restoreState ({ bytes.begin(), bytes.end() });
+}
+
+bool AnyPlugin::findProperty (const std::string& name, World::Property& property)
+{
+    return world.findWritableProperty (plugin, name, property);
+}
+
+void AnyPlugin::runNoFrames (const ParameterPoint* point)
+{
+    anyhost::Channels silence (2, std::vector<float> (1, 0.0f));
+    current->run (silence, nullptr, 0, nullptr, point, point != nullptr ? 1 : 0);
+}
+
+bool AnyPlugin::setParameter (const std::string& name, double normalised)
+{
+    World::Property property;
+
+    if (current == nullptr || ! findProperty (name, property))
+        return false;
+
+    const ParameterPoint point { urids.map (property.uri.c_str()),
+                                 static_cast<float> (property.minimum + normalised * (property.maximum - property.minimum)) };
+    runNoFrames (&point);
+    return true;
+}
+
+double AnyPlugin::parameter (const std::string& name)
+{
+    World::Property property;
+
+    if (current == nullptr || ! findProperty (name, property) || ! (property.maximum > property.minimum))
+        return std::nan ("");
+
+    const auto id = urids.map (property.uri.c_str());
+    current->forgetReportedValues();
+    current->askForValues (id);
+    runNoFrames (nullptr);
+    float value = 0.0f;
+
+    if (! current->reportedValue (id, value))
+        return std::nan ("");
+
+    return (static_cast<double> (value) - property.minimum) / (property.maximum - property.minimum);
+}
+
+} // namespace lv2host

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: AGPL-3.0-or-later
+#include "Vst3AnyPlugin.h"
+
+#include <cmath>
+
+namespace vst3host
+{
+
+AnyPlugin::AnyPlugin (std::unique_ptr<PluginInstance> instance) : plugin (std::move (instance)) {}
+
+bool AnyPlugin::prepare (double sampleRate, int maxBlockSize, const anyhost::Layout& layout)
+{
+    mainChannels = layout.mainChannels;
+    return plugin->prepare (sampleRate, maxBlockSize, layout);
+}
+
+bool AnyPlugin::process (anyhost::Channels& main, anyhost::Channels* sidechain, const anyhost::Block& block)
+{
+    return plugin->process (main, sidechain, block.numSamples, block.transport, nullptr, block.buffers) == kResultOk;
+}
+
+std::vector<uint8_t> AnyPlugin::saveState() { return plugin->saveComponentState(); }
+
+bool AnyPlugin::restoreState (const std::vector<uint8_t>& bytes) { return plugin->restoreComponentState (bytes) == kResultOk; }
+
+bool AnyPlugin::setParameter (const std::string& name, double normalised)
+{
+    const auto id = plugin->findParameter (name);
+
+    if (id == Vst::kNoParamId)
+        return false;
+
+    plugin->controller->setParamNormalized (id, normalised);
+
+    ParameterChanges changes;
+    changes.add (id, 0, normalised);
+    anyhost::Channels silence (static_cast<size_t> (std::max (mainChannels, 1)), std::vector<float> (1, 0.0f));
+    auto stopped = anyhost::Transport();
+    stopped.playing = false;
+    return plugin->process (silence, nullptr, 0, stopped, &changes) == kResultOk;
+}
+
+double AnyPlugin::parameter (const std::string& name)
+{
+    const auto id = plugin->findParameter (name);
+    return id == Vst::kNoParamId ? std::nan ("") : plugin->controller->getParamNormalized (id);
+}
+
+} // namespace vst3host
