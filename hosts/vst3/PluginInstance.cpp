@@ -232,6 +232,12 @@ tresult PluginInstance::processWithContext (std::vector<std::vector<float>>& mai
     for (size_t c = 0; c < mainChannels.size() && c < 8; ++c)
         mainPointers[c] = mainChannels[c].data();
 
+    // A block longer than the announced maximum (which a plug-in should refuse) still gets output
+    // buffers that hold it, so that a plug-in clearing them writes within them.
+    for (auto& buffer : outputBuffers)
+        if (! use.inPlace && buffer.size() < static_cast<size_t> (std::max (numSamples, 0)))
+            buffer.resize (static_cast<size_t> (numSamples));
+
     for (size_t c = 0; c < outputBuffers.size() && c < 8; ++c)
         outputPointers[c] = use.inPlace ? mainPointers[c] : outputBuffers[c].data();
 

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
-// The CLAP's state: the processor's own bytes, as the other formats save them, and the same
-// refusals of damaged, hostile and deeply nested states, restored on a host worker's small stack.
+// The CLAP's state: the processor's own bytes, as the other formats save them, and the answer a
+// CLAP host is given when a state is refused. What every format shares is in tests/formats/.
 
 #include "ClapFixture.h"
 #include "Vst3Fixture.h"
-#include "NestedStates.h"
-#include "SmallStack.h"
 #include "StateContainer.h"
 #include "StoredValueCases.h"
 
@@ -31,19 +29,6 @@ namespace
 
         return instance;
     }
-
-    /** Mix after restoring the bytes, on a host worker's stack, into an instance at 62 %. */
-    double mixAfterRestoringOnASmallStack (const std::vector<uint8_t>& bytes)
-    {
-        auto instance = instanceWithMix (62.0);
-
-        if (instance == nullptr)
-            return -1.0;
-
-        EXPECT_TRUE (vst3test::runOnSmallStack ([&]
-                                                { instance->loadState (bytes); }));
-        return mixPercent (*instance);
-    }
 } // namespace
 
 TEST (ClapState, TheProcessorsOwnBytesAsTheOtherFormatsSaveThem)
@@ -67,51 +52,6 @@ TEST (ClapState, TheProcessorsOwnBytesAsTheOtherFormatsSaveThem)
     const auto lv2Bytes = lv2test::fromStateText (lv2test::stateText (lv2->saveState()));
     EXPECT_EQ (std::string (bytes.begin(), bytes.end()), lv2Bytes);
 #endif
-}
-
-TEST (ClapState, MixComesBackInANewInstanceWhateverItHeld)
-{
-    for (const auto percent : { 0.0, 0.1, 37.5, 99.9, 100.0 })
-    {
-        SCOPED_TRACE (percent);
-        auto source = instanceWithMix (percent);
-        ASSERT_NE (source, nullptr);
-
-        auto restored = instanceWithMix (62.0);
-        ASSERT_NE (restored, nullptr);
-        EXPECT_TRUE (restored->loadState (source->saveState()));
-        EXPECT_NEAR (mixPercent (*restored), percent, 1e-4);
-        EXPECT_EQ (restored->saveState(), source->saveState());
-    }
-
-    // What a new instance saves brings the default back.
-    auto fresh = createInstance();
-    auto reopened = instanceWithMix (62.0);
-    ASSERT_NE (fresh, nullptr);
-    ASSERT_NE (reopened, nullptr);
-    ASSERT_TRUE (reopened->loadState (fresh->saveState()));
-    EXPECT_NEAR (mixPercent (*reopened), 100.0, 1e-6);
-}
-
-TEST (ClapState, AStoredMixThatIsNoFiniteNumberLeavesMixAsItWas)
-{
-    for (const auto* stored : storedvalues::refused)
-    {
-        SCOPED_TRACE (std::string ("value=\"") + stored + "\"");
-        auto instance = instanceWithMix (62.0);
-        ASSERT_NE (instance, nullptr);
-        EXPECT_FALSE (instance->loadState (storedvalues::processorBytesWithMix (stored))) << "a refused state is not restored";
-        EXPECT_NEAR (mixPercent (*instance), 62.0, 1e-4);
-    }
-
-    for (const auto& c : storedvalues::held)
-    {
-        SCOPED_TRACE (std::string ("value=\"") + c.stored + "\"");
-        auto instance = instanceWithMix (62.0);
-        ASSERT_NE (instance, nullptr);
-        EXPECT_TRUE (instance->loadState (storedvalues::processorBytesWithMix (c.stored)));
-        EXPECT_NEAR (mixPercent (*instance), c.mix, 1e-4);
-    }
 }
 
 TEST (ClapState, TheHostIsToldWhetherTheStateWasRestored)
@@ -148,67 +88,6 @@ TEST (ClapState, TheHostIsToldWhetherTheStateWasRestored)
     EXPECT_FALSE (instance->loadState (storedvalues::processorBytesWithMix ("inf")));
     EXPECT_TRUE (instance->loadState (storedvalues::processorBytesWithMix ("25")));
     EXPECT_NEAR (mixPercent (*instance), 25.0, 1e-4);
-}
-
-TEST (ClapState, DamagedBytesRestoreExactlyWhatTheVst3ModuleRestores)
-{
-    // Cut short anywhere, or with noise where the text should be: whatever a damaged state
-    // still holds, both formats take the same from it, and otherwise Mix keeps its value.
-    const auto good = storedvalues::processorBytesWithMix ("37.5");
-    std::vector<std::vector<uint8_t>> damaged;
-
-    for (size_t length = 0; length < good.size() - 1; ++length)
-        damaged.emplace_back (good.begin(), good.begin() + static_cast<long> (length));
-
-    std::mt19937 random (20);
-    for (int i = 0; i < 50; ++i)
-    {
-        auto noisy = good;
-        for (size_t at = 8 + random() % 20; at < noisy.size(); at += 1 + random() % 29)
-            noisy[at] = static_cast<uint8_t> (random());
-        damaged.push_back (noisy);
-    }
-
-    int refused = 0;
-
-    for (size_t i = 0; i < damaged.size(); ++i)
-    {
-        SCOPED_TRACE (i);
-        auto instance = instanceWithMix (62.0);
-        auto vst3 = vst3test::preparedInstance();
-        ASSERT_NE (instance, nullptr);
-        ASSERT_NE (vst3, nullptr);
-        vst3test::setMix (*vst3, 62.0);
-
-        const auto restored = instance->loadState (damaged[i]);
-        vst3->restoreComponentState (damaged[i]);
-        EXPECT_NEAR (mixPercent (*instance), vst3test::mixPercent (*vst3), 1e-4);
-        const auto kept = std::abs (mixPercent (*instance) - 62.0) < 1e-4;
-        EXPECT_EQ (restored, ! kept) << "the host is told whether the state was restored";
-        refused += kept ? 1 : 0;
-    }
-
-    EXPECT_GT (refused, static_cast<int> (good.size()) / 2) << "most cuts hold no usable Mix";
-}
-
-TEST (ClapState, DeeplyNestedStatesAreRefusedOnASmallStackAndTheDeepestAcceptedRestores)
-{
-    EXPECT_NEAR (mixAfterRestoringOnASmallStack (vst3test::makeBlob (nested::processorXml (nested::deepestAcceptedLevel, true))), 37.5, 1e-4);
-
-    for (const auto levels : nested::refusedLevels)
-    {
-        for (const auto closed : { true, false })
-        {
-            SCOPED_TRACE (std::to_string (levels) + (closed ? " levels, closed" : " levels, never closed"));
-            EXPECT_NEAR (mixAfterRestoringOnASmallStack (vst3test::makeBlob (nested::processorXml (levels, closed))), 62.0, 1e-4);
-        }
-    }
-
-    for (const auto percent : { 0.0, 37.5, 100.0 })
-    {
-        auto source = instanceWithMix (percent);
-        EXPECT_NEAR (mixAfterRestoringOnASmallStack (source->saveState()), percent, 1e-4);
-    }
 }
 
 } // namespace claptest

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "Lv2Fixture.h"
 #include "StateContainer.h"
-#include "StoredValueCases.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +29,6 @@ namespace
         float value = std::nanf ("");
         instance.reportedValue (urids().map (lv2test::mixUri()), value);
         return value;
-    }
-
-    /** A saved LV2 state whose processor bytes store Mix as the given text. */
-    std::string stateWithStoredMix (const std::string& saved, const char* stored)
-    {
-        return withProcessorBytes (saved, storedvalues::processorBytesWithMix (stored));
     }
 } // namespace
 
@@ -202,39 +195,6 @@ TEST (Lv2State, DamagedOrForeignStateLeavesMixAsItWas)
         std::vector<std::vector<float>> audio (2, std::vector<float> (64, 0.5f));
         instance->run (audio, nullptr, 64);
         EXPECT_TRUE (std::isfinite (audio[0][63])) << c.what;
-    }
-}
-
-TEST (Lv2State, AStoredMixThatIsNoFiniteNumberLeavesMixAsItWas)
-{
-    const auto saved = instanceWithMix (62.5)->saveState();
-
-    for (const auto* stored : storedvalues::refused)
-    {
-        SCOPED_TRACE (std::string ("value=\"") + stored + "\"");
-        auto instance = instanceWithMix (37.5);
-        ASSERT_NE (instance, nullptr);
-        instance->restoreState (stateWithStoredMix (saved, stored));
-        EXPECT_DOUBLE_EQ (savedMixPercent (*instance), 37.5);
-    }
-}
-
-TEST (Lv2State, AStoredMixOutsideItsRangeIsHeldToItAndSavedSo)
-{
-    const auto saved = instanceWithMix (62.5)->saveState();
-
-    for (const auto& c : storedvalues::held)
-    {
-        SCOPED_TRACE (std::string ("value=\"") + c.stored + "\"");
-        auto instance = instanceWithMix (37.5);
-        ASSERT_NE (instance, nullptr);
-        instance->restoreState (stateWithStoredMix (saved, c.stored));
-        EXPECT_NEAR (savedMixPercent (*instance), c.mix, 1e-4);
-
-        auto restored = instanceWithMix (37.5);
-        ASSERT_NE (restored, nullptr);
-        restored->restoreState (instance->saveState());
-        EXPECT_NEAR (savedMixPercent (*restored), c.mix, 1e-4);
     }
 }
 

@@ -80,7 +80,9 @@ TOVIDRELL_LV2_BUNDLE="$lv2" LD_DEBUG=files LD_DEBUG_OUTPUT="$logs/lv2" "$build/t
   --gtest_filter='Lv2Metadata.*:Lv2Processing.*:Lv2State.MixAndTheEnableControlComeBackInANewInstance:Lv2Ui.*'
 "$build/tools/tovidrell-render" "$module" "$work/demo.wav"
 TOVIDRELL_CLAP="$clap" LD_DEBUG=files LD_DEBUG_OUTPUT="$logs/clap" "$build/tests/clap_tests" \
-  --gtest_filter='ClapEntry.*:ClapProcessing.*:ClapState.MixComesBackInANewInstanceWhateverItHeld:ClapEditor.InAHostThatServesDescriptorsAndTimers'
+  --gtest_filter='ClapEntry.*:ClapProcessing.*:ClapState.TheProcessorsOwnBytesAsTheOtherFormatsSaveThem:ClapEditor.InAHostThatServesDescriptorsAndTimers'
+TOVIDRELL_MODULE="$module" TOVIDRELL_LV2_BUNDLE="$lv2" TOVIDRELL_CLAP="$clap" LD_DEBUG=files LD_DEBUG_OUTPUT="$logs/formats" \
+  "$build/tests/format_tests" --gtest_filter='Formats/StateInEachFormat.MixComesBackInANewInstanceWhateverItHeld/*'
 "$build/tools/tovidrell-render" --lv2 "$lv2" "$work/demo-lv2.wav"
 "$build/tools/tovidrell-render" --clap "$clap" "$work/demo-clap.wav"
 

@@ -26,23 +26,6 @@ namespace
     }
 } // namespace
 
-TEST (NestedState, TheDeepestAcceptedStateRestoresOnASmallStack)
-{
-    EXPECT_NEAR (mixAfterRestoringOnASmallStack (makeBlob (nested::processorXml (nested::deepestAcceptedLevel, true))), 37.5, 1e-4);
-}
-
-TEST (NestedState, DeeperStatesAreRefusedOnASmallStack)
-{
-    for (const auto levels : nested::refusedLevels)
-    {
-        for (const auto closed : { true, false })
-        {
-            SCOPED_TRACE (std::to_string (levels) + (closed ? " levels, closed" : " levels, never closed"));
-            EXPECT_NEAR (mixAfterRestoringOnASmallStack (makeBlob (nested::processorXml (levels, closed))), 62.0, 1e-4);
-        }
-    }
-}
-
 TEST (NestedState, DeepTreesInTheFrameworksTrailerLeaveTheProcessorsMixToRestore)
 {
     const auto stored = parseStoredState (savedStateWithMix (37.5));
@@ -59,12 +42,6 @@ TEST (NestedState, DeepTreesInTheFrameworksTrailerLeaveTheProcessorsMixToRestore
         SCOPED_TRACE (std::to_string (levels) + " levels of arrays in a property");
         EXPECT_NEAR (mixAfterRestoringOnASmallStack (withPrivateTree (stored->chunk, nested::privateTreeWithArrays (levels))), 37.5, 1e-4);
     }
-}
-
-TEST (NestedState, OrdinaryStatesRestoreOnASmallStackAsBefore)
-{
-    for (const auto percent : { 0.0, 37.5, 100.0 })
-        EXPECT_NEAR (mixAfterRestoringOnASmallStack (savedStateWithMix (percent)), percent, 1e-4);
 }
 
 } // namespace vst3test

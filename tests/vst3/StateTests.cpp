@@ -238,38 +238,6 @@ TEST (State, MalformedProcessorBytesLeaveMixAsItWas)
     }
 }
 
-TEST (State, AStoredMixThatIsNoFiniteNumberLeavesMixAsItWas)
-{
-    for (const auto* stored : storedvalues::refused)
-    {
-        SCOPED_TRACE (std::string ("value=\"") + stored + "\"");
-        auto plugin = instanceWithMix (62.0);
-        ASSERT_NE (plugin, nullptr);
-        plugin->restoreComponentState (storedvalues::processorBytesWithMix (stored));
-
-        EXPECT_EQ (storedMixAttribute (*plugin), "62.0");
-        EXPECT_NEAR (mixPercent (*plugin), 62.0, 1e-4);
-    }
-}
-
-TEST (State, AStoredMixOutsideItsRangeIsHeldToItAndSavedSo)
-{
-    for (const auto& c : storedvalues::held)
-    {
-        SCOPED_TRACE (std::string ("value=\"") + c.stored + "\"");
-        auto plugin = instanceWithMix (62.0);
-        ASSERT_NE (plugin, nullptr);
-        plugin->restoreComponentState (storedvalues::processorBytesWithMix (c.stored));
-        EXPECT_NEAR (mixPercent (*plugin), c.mix, 1e-4);
-
-        // What it saves now brings the same Mix back.
-        auto restored = instanceWithMix (62.0);
-        ASSERT_NE (restored, nullptr);
-        restored->restoreComponentState (plugin->saveComponentState());
-        EXPECT_NEAR (mixPercent (*restored), c.mix, 1e-4);
-    }
-}
-
 TEST (State, EveryMixAHostCanStoreSurvivesARestoreIntoANewInstance)
 {
     // Every 0.1 step, and values between the steps as automation sends them; the
