@@ -28,7 +28,7 @@ build_package() { bash scripts/build-package.sh; }
 build_sanitizer() {
   clang_tree build-sanitize -DTOVIDRELL_SANITIZE=ON
   cmake --build build-sanitize --target ToviDrell_VST3 ToviDrell_LV2 ToviDrell_CLAP host_tests unit_tests \
-    editor_host_tests thread_stress_tests liberties_tests recorded_bytes_tests lv2_tests clap_tests idle_tests \
+    editor_host_tests thread_stress_tests liberties_tests recorded_bytes_tests lv2_tests clap_tests idle_tests format_tests \
     bare_server_tests state_fuzzer processing_fuzzer lv2_state_fuzzer clap_state_fuzzer
 }
 build_tsan() {

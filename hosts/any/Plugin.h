@@ -11,12 +11,24 @@
 namespace anyhost
 {
 
-/** One block as a host hands it over: its length, what the transport says, how the buffers are given. */
+/** A parameter's new value at a sample of a block, normalised over its range; the parameter is
+    the index Plugin::parameterIndex gave for its name. */
+struct ParameterPoint
+{
+    int parameter = -1;
+    int offset = 0;
+    double normalised = 0.0;
+};
+
+/** One block as a host hands it over: its length, what the transport says, how the buffers are
+    given, and the parameter changes that come with it, in time order. */
 struct Block
 {
     int numSamples = 0;
     Transport transport;
     BufferUse buffers;
+    const ParameterPoint* changes = nullptr;
+    size_t numChanges = 0;
 };
 
 /** A plug-in instance whatever its format, driven as that format's hosts drive it: each format's
@@ -34,7 +46,8 @@ public:
     virtual bool prepare (double sampleRate, int maxBlockSize, const Layout& layout = {}) = 0;
 
     /** One block, its output replacing the main channels (each at least the block long); the
-        sidechain may be null. False when the call failed. */
+        sidechain may be null. False when the call failed. A host's side allocates nothing here
+        for blocks of up to 16 changes once a few blocks have passed. */
     virtual bool process (Channels& main, Channels* sidechain, const Block& block) = 0;
 
     /** The state as a host keeps it in a project, in the format's own bytes (an LV2 host's is
@@ -48,6 +61,10 @@ public:
 
     /** A parameter's value, normalised over its range, as the host reads it now; NaN if none. */
     virtual double parameter (const std::string& name) = 0;
+
+    /** The index by which blocks carry changes of the named parameter, found before processing
+        as hosts resolve automation; -1 if there is none. */
+    virtual int parameterIndex (const std::string& name) = 0;
 };
 
 } // namespace anyhost

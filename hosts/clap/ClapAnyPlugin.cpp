@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ClapAnyPlugin.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace claphost
 {
 
-AnyPlugin::AnyPlugin (std::unique_ptr<PluginInstance> instance) : plugin (std::move (instance)) {}
+AnyPlugin::AnyPlugin (std::unique_ptr<PluginInstance> instance) : plugin (std::move (instance)) { events.reserve (16); }
 
 bool AnyPlugin::prepare (double sampleRate, int maxBlockSize, const anyhost::Layout& layout)
 {
@@ -23,7 +24,19 @@ bool AnyPlugin::process (anyhost::Channels& main, anyhost::Channels* sidechain, 
         return false;
 
     received.clear();
-    const auto status = plugin->process (main, sidechain, static_cast<uint32_t> (block.numSamples), block.transport, nullptr,
+    events.clear();
+
+    for (size_t i = 0; i < block.numChanges; ++i)
+    {
+        if (const auto& point = block.changes[i]; point.parameter >= 0 && static_cast<size_t> (point.parameter) < indexed.size())
+        {
+            const auto& info = indexed[static_cast<size_t> (point.parameter)];
+            events.addParamValue (info.id, info.min_value + point.normalised * (info.max_value - info.min_value),
+                                  static_cast<uint32_t> (std::max (point.offset, 0)), info.cookie);
+        }
+    }
+
+    const auto status = plugin->process (main, sidechain, static_cast<uint32_t> (block.numSamples), block.transport, &events,
                                          &received, block.buffers);
     return status != CLAP_PROCESS_ERROR;
 }
@@ -65,6 +78,17 @@ double AnyPlugin::parameter (const std::string& name)
         return std::nan ("");
 
     return (plugin->parameterValue (info.id) - info.min_value) / (info.max_value - info.min_value);
+}
+
+int AnyPlugin::parameterIndex (const std::string& name)
+{
+    clap_param_info info {};
+
+    if (! findParameter (name, info))
+        return -1;
+
+    indexed.push_back (info);
+    return static_cast<int> (indexed.size() - 1);
 }
 
 } // namespace claphost

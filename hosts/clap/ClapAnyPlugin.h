@@ -21,6 +21,7 @@ public:
     bool restoreState (const std::vector<uint8_t>& bytes) override;
     bool setParameter (const std::string& name, double normalised) override;
     double parameter (const std::string& name) override;
+    int parameterIndex (const std::string& name) override;
 
     PluginInstance& instance() { return *plugin; }
 
@@ -31,6 +32,7 @@ private:
     std::unique_ptr<PluginInstance> plugin;
     InputEvents events;
     OutputEvents received;
+    std::vector<clap_param_info> indexed; // by parameterIndex
 };
 
 } // namespace claphost

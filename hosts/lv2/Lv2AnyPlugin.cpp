@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "Lv2AnyPlugin.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lv2host
 {
 
-AnyPlugin::AnyPlugin (World& w, UridMap& u, const LilvPlugin* p) : world (w), urids (u), plugin (p) {}
+AnyPlugin::AnyPlugin (World& w, UridMap& u, const LilvPlugin* p) : world (w), urids (u), plugin (p) { points.reserve (16); }
 
 bool AnyPlugin::prepare (double sampleRate, int maxBlockSize, const anyhost::Layout& layout)
 {
@@ -40,10 +41,22 @@ bool AnyPlugin::process (anyhost::Channels& main, anyhost::Channels* sidechain, 
     if (current == nullptr || block.numSamples < 0)
         return false;
 
+    points.clear();
+
+    for (size_t i = 0; i < block.numChanges && points.size() < points.capacity(); ++i)
+    {
+        if (const auto& point = block.changes[i]; point.parameter >= 0 && static_cast<size_t> (point.parameter) < indexed.size())
+        {
+            const auto& [urid, property] = indexed[static_cast<size_t> (point.parameter)];
+            points.push_back ({ urid, static_cast<float> (property.minimum + point.normalised * (property.maximum - property.minimum)),
+                                static_cast<uint32_t> (std::max (point.offset, 0)) });
+        }
+    }
+
     current->buffers = block.buffers;
     auto position = TimePosition::of (block.transport);
     position.frame = frame;
-    current->run (main, sidechain, block.numSamples, block.transport.present ? &position : nullptr);
+    current->run (main, sidechain, block.numSamples, block.transport.present ? &position : nullptr, points.data(), points.size());
     frame += block.numSamples;
     return true;
 }
@@ -103,6 +116,17 @@ double AnyPlugin::parameter (const std::string& name)
         return std::nan ("");
 
     return (static_cast<double> (value) - property.minimum) / (property.maximum - property.minimum);
+}
+
+int AnyPlugin::parameterIndex (const std::string& name)
+{
+    World::Property property;
+
+    if (! findProperty (name, property))
+        return -1;
+
+    indexed.emplace_back (urids.map (property.uri.c_str()), property);
+    return static_cast<int> (indexed.size() - 1);
 }
 
 } // namespace lv2host

@@ -24,6 +24,7 @@ public:
     bool restoreState (const std::vector<uint8_t>& bytes) override;
     bool setParameter (const std::string& name, double normalised) override;
     double parameter (const std::string& name) override;
+    int parameterIndex (const std::string& name) override;
 
     /** The instance of the last preparation; null before one, or when instantiation failed. */
     PluginInstance* instance() { return current.get(); }
@@ -37,6 +38,8 @@ private:
     const LilvPlugin* const plugin;
     std::unique_ptr<PluginInstance> current;
     int64_t frame = 0;
+    std::vector<std::pair<LV2_URID, World::Property>> indexed; // by parameterIndex
+    std::vector<ParameterPoint> points; // this run's, room kept
 };
 
 } // namespace lv2host

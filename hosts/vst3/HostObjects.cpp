@@ -46,6 +46,23 @@ void ParameterChanges::add (Vst::ParamID id, int32 sampleOffset, Vst::ParamValue
         queue->addPoint (sampleOffset, normalised, pointIndex);
 }
 
+void ParameterChanges::clear()
+{
+    for (size_t i = 0; i < used; ++i)
+        static_cast<Queue*> (queues[i].get())->points.clear();
+
+    used = 0;
+}
+
+void ParameterChanges::reserve (size_t parameters, size_t pointsEach)
+{
+    while (queues.size() < parameters)
+        queues.push_back (owned (new Queue (Vst::kNoParamId)));
+
+    for (auto& queue : queues)
+        static_cast<Queue*> (queue.get())->points.reserve (pointsEach);
+}
+
 Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData (int32 index)
 {
     if (index < 0 || index >= getParameterCount())
@@ -56,7 +73,7 @@ Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData (int32 inde
 
 Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData (const Vst::ParamID& id, int32& index)
 {
-    for (size_t i = 0; i < queues.size(); ++i)
+    for (size_t i = 0; i < used; ++i)
     {
         if (queues[i]->getParameterId() == id)
         {
@@ -65,9 +82,13 @@ Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData (const Vst:
         }
     }
 
-    queues.push_back (owned (new Queue (id)));
-    index = static_cast<int32> (queues.size() - 1);
-    return queues.back().get();
+    // A queue a cleared list kept is used again: a host that reserved enough allocates nothing.
+    if (used == queues.size())
+        queues.push_back (owned (new Queue (id)));
+
+    static_cast<Queue*> (queues[used].get())->id = id;
+    index = static_cast<int32> (used++);
+    return queues[static_cast<size_t> (index)].get();
 }
 
 //==============================================================================

@@ -6,7 +6,7 @@
 namespace vst3host
 {
 
-AnyPlugin::AnyPlugin (std::unique_ptr<PluginInstance> instance) : plugin (std::move (instance)) {}
+AnyPlugin::AnyPlugin (std::unique_ptr<PluginInstance> instance) : plugin (std::move (instance)) { automation.reserve (4, 16); }
 
 bool AnyPlugin::prepare (double sampleRate, int maxBlockSize, const anyhost::Layout& layout)
 {
@@ -16,7 +16,13 @@ bool AnyPlugin::prepare (double sampleRate, int maxBlockSize, const anyhost::Lay
 
 bool AnyPlugin::process (anyhost::Channels& main, anyhost::Channels* sidechain, const anyhost::Block& block)
 {
-    return plugin->process (main, sidechain, block.numSamples, block.transport, nullptr, block.buffers) == kResultOk;
+    automation.clear();
+
+    for (size_t i = 0; i < block.numChanges; ++i)
+        if (const auto& point = block.changes[i]; point.parameter >= 0 && static_cast<size_t> (point.parameter) < indexed.size())
+            automation.add (indexed[static_cast<size_t> (point.parameter)], point.offset, point.normalised);
+
+    return plugin->process (main, sidechain, block.numSamples, block.transport, &automation, block.buffers) == kResultOk;
 }
 
 std::vector<uint8_t> AnyPlugin::saveState() { return plugin->saveComponentState(); }
@@ -44,6 +50,17 @@ double AnyPlugin::parameter (const std::string& name)
 {
     const auto id = plugin->findParameter (name);
     return id == Vst::kNoParamId ? std::nan ("") : plugin->controller->getParamNormalized (id);
+}
+
+int AnyPlugin::parameterIndex (const std::string& name)
+{
+    const auto id = plugin->findParameter (name);
+
+    if (id == Vst::kNoParamId)
+        return -1;
+
+    indexed.push_back (id);
+    return static_cast<int> (indexed.size() - 1);
 }
 
 } // namespace vst3host

@@ -21,12 +21,15 @@ public:
     bool restoreState (const std::vector<uint8_t>& bytes) override;
     bool setParameter (const std::string& name, double normalised) override;
     double parameter (const std::string& name) override;
+    int parameterIndex (const std::string& name) override;
 
     PluginInstance& instance() { return *plugin; }
 
 private:
     std::unique_ptr<PluginInstance> plugin;
     int mainChannels = 2;
+    std::vector<Vst::ParamID> indexed; // by parameterIndex
+    ParameterChanges automation;
 };
 
 } // namespace vst3host

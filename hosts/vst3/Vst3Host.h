@@ -69,20 +69,25 @@ IPtr<Interface> queryInterface (FUnknown* object)
 }
 
 //==============================================================================
-/** Parameter changes for one block: one point per parameter at a sample offset. */
+/** Parameter changes for one block, points at sample offsets. The framework's copy of the VST3
+    SDK has no host-side list of its own. Cleared, it keeps its queues for the next block. */
 class ParameterChanges final : public U::Implements<U::Directly<Vst::IParameterChanges>>
 {
 public:
     void add (Vst::ParamID id, int32 sampleOffset, Vst::ParamValue normalised);
-    void clear() { queues.clear(); }
+    void clear();
 
-    int32 PLUGIN_API getParameterCount() override { return static_cast<int32> (queues.size()); }
+    /** Room for this many parameters of this many points each, so that no block allocates. */
+    void reserve (size_t parameters, size_t pointsEach);
+
+    int32 PLUGIN_API getParameterCount() override { return static_cast<int32> (used); }
     Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override;
     Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override;
 
 private:
     class Queue;
     std::vector<IPtr<Vst::IParamValueQueue>> queues;
+    size_t used = 0;
 };
 
 //==============================================================================

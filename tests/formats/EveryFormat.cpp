@@ -42,13 +42,15 @@ std::vector<Format> everyFormat()
                              const auto stored = vst3test::parseStoredState (state);
                              return stored.has_value() ? stored->chunk : std::vector<uint8_t>();
                          },
-                         false });
+                         false,
+                         1 });
 
     formats.push_back ({ "CLAP",
                          [] { return adapted<claphost::PluginInstance, claphost::AnyPlugin> (claptest::createInstance()); },
                          asTheyAre,
                          [] (const std::vector<uint8_t>& state) { return state; },
-                         true });
+                         true,
+                         0 });
 
 #if TOVIDRELL_WITH_LV2
     formats.push_back ({ "LV2",
@@ -70,7 +72,8 @@ std::vector<Format> everyFormat()
                              const auto text = lv2test::fromStateText (lv2test::stateText ({ state.begin(), state.end() }));
                              return std::vector<uint8_t> (text.begin(), text.end());
                          },
-                         false });
+                         false,
+                         0 });
 #endif
 
     return formats;

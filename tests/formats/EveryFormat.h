@@ -33,6 +33,10 @@ struct Format
 
     /** Whether a refused state is answered as not restored (else it is said to be taken). */
     bool saysWhenRefused = false;
+
+    /** The framework's uncontended locks in each process call, besides a parameter's (the VST3
+        wrapper takes its processor's callback lock). */
+    long locksEachProcessCall = 0;
 };
 
 /** Every format this build has: the VST3 module and the CLAP, and on Linux the LV2 plug-in. */

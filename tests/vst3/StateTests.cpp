@@ -190,10 +190,10 @@ TEST (State, MalformedProcessorBytesLeaveMixAsItWas)
     auto withLength = [&] (int32_t length)
     {
         auto b = good;
-
-        for (int i = 0; i < 4; ++i)
-            b[(size_t) (4 + i)] = static_cast<uint8_t> (static_cast<uint32_t> (length) >> (8 * i));
-
+        const auto value = static_cast<uint32_t> (length);
+        const uint8_t field[] { static_cast<uint8_t> (value), static_cast<uint8_t> (value >> 8), static_cast<uint8_t> (value >> 16),
+                                static_cast<uint8_t> (value >> 24) };
+        std::copy (std::begin (field), std::end (field), b.begin() + 4);
         return b;
     };
 
