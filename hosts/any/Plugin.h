@@ -45,6 +45,11 @@ public:
         plug-in or its format refuses. Prepared again, the instance starts afresh. */
     virtual bool prepare (double sampleRate, int maxBlockSize, const Layout& layout = {}) = 0;
 
+    /** Deactivates and activates a prepared instance, as hosts do around a pause or a restore;
+        activated, the plug-in starts afresh at the preparation's rate and block length. */
+    virtual void deactivate() = 0;
+    virtual bool activate() = 0;
+
     /** One block, its output replacing the main channels (each at least the block long); the
         sidechain may be null. False when the call failed. A host's side allocates nothing here
         for blocks of up to 16 changes once a few blocks have passed. */

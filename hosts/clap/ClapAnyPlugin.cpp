@@ -15,8 +15,16 @@ bool AnyPlugin::prepare (double sampleRate, int maxBlockSize, const anyhost::Lay
     if (maxBlockSize < 1)
         return false;
 
-    return plugin->prepare (sampleRate, static_cast<uint32_t> (maxBlockSize), layout);
+    preparedRate = sampleRate;
+    preparedMaximum = static_cast<uint32_t> (maxBlockSize);
+    preparedLayout = layout;
+    return plugin->prepare (sampleRate, preparedMaximum, layout);
 }
+
+void AnyPlugin::deactivate() { plugin->stop(); }
+
+// The host's own preparation again: the same port configuration, activated and processing.
+bool AnyPlugin::activate() { return plugin->prepare (preparedRate, preparedMaximum, preparedLayout); }
 
 bool AnyPlugin::process (anyhost::Channels& main, anyhost::Channels* sidechain, const anyhost::Block& block)
 {

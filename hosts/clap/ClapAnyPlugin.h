@@ -16,6 +16,8 @@ public:
 
     const char* format() const override { return "CLAP"; }
     bool prepare (double sampleRate, int maxBlockSize, const anyhost::Layout& layout) override;
+    void deactivate() override;
+    bool activate() override;
     bool process (anyhost::Channels& main, anyhost::Channels* sidechain, const anyhost::Block& block) override;
     std::vector<uint8_t> saveState() override;
     bool restoreState (const std::vector<uint8_t>& bytes) override;
@@ -30,6 +32,9 @@ private:
     bool findParameter (const std::string& name, clap_param_info& info) const;
 
     std::unique_ptr<PluginInstance> plugin;
+    double preparedRate = 48000.0;
+    uint32_t preparedMaximum = 512;
+    anyhost::Layout preparedLayout;
     InputEvents events;
     OutputEvents received;
     std::vector<clap_param_info> indexed; // by parameterIndex

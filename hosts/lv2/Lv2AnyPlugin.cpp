@@ -33,6 +33,25 @@ bool AnyPlugin::prepare (double sampleRate, int maxBlockSize, const anyhost::Lay
 
     current = std::move (fresh);
     frame = 0;
+    rate = sampleRate;
+    sentPosition = false;
+    return true;
+}
+
+void AnyPlugin::deactivate()
+{
+    if (current != nullptr)
+        current->deactivate();
+}
+
+bool AnyPlugin::activate()
+{
+    if (current == nullptr)
+        return false;
+
+    // The plug-in forgets the last time position on activation: a host sends where it is.
+    current->activate();
+    sentPosition = false;
     return true;
 }
 
@@ -53,11 +72,28 @@ bool AnyPlugin::process (anyhost::Channels& main, anyhost::Channels* sidechain, 
         }
     }
 
+    const auto& t = block.transport;
+    const auto differs = [] (double a, double b) { return std::abs (a - b) > 1.0e-9; };
+    const auto changed = ! sentPosition || t.playing != expected.playing || differs (t.tempo, expected.tempo)
+                         || differs (t.quarterNotes, expected.quarterNotes);
+    const auto send = t.present && (changed || ! positionOnChangesOnly);
+
+    if (send)
+    {
+        expected = t;
+        sentPosition = true;
+    }
+
     current->buffers = block.buffers;
-    auto position = TimePosition::of (block.transport);
+    auto position = TimePosition::of (t);
     position.frame = frame;
-    current->run (main, sidechain, block.numSamples, block.transport.present ? &position : nullptr, points.data(), points.size());
+    position.fields = fields;
+    current->run (main, sidechain, block.numSamples, send ? &position : nullptr, points.data(), points.size());
     frame += block.numSamples;
+
+    if (expected.playing)
+        expected.quarterNotes += block.numSamples * expected.tempo / (60.0 * rate);
+
     return true;
 }
 

@@ -19,6 +19,8 @@ public:
 
     const char* format() const override { return "LV2"; }
     bool prepare (double sampleRate, int maxBlockSize, const anyhost::Layout& layout) override;
+    void deactivate() override;
+    bool activate() override;
     bool process (anyhost::Channels& main, anyhost::Channels* sidechain, const anyhost::Block& block) override;
     std::vector<uint8_t> saveState() override;
     bool restoreState (const std::vector<uint8_t>& bytes) override;
@@ -29,6 +31,13 @@ public:
     /** The instance of the last preparation; null before one, or when instantiation failed. */
     PluginInstance* instance() { return current.get(); }
 
+    /** Sends the time position only when the transport changes (starts, stops, moves or is
+        re-timed), as jalv and Qtractor do, instead of in every run. */
+    bool positionOnChangesOnly = false;
+
+    /** The fields that carry the position, as the host chosen sends them (Ardour's and jalv's by default). */
+    TimePosition::Fields fields = TimePosition::Fields::barAndBarBeat;
+
 private:
     bool findProperty (const std::string& name, World::Property& property);
     void runNoFrames (const ParameterPoint* point);
@@ -38,6 +47,9 @@ private:
     const LilvPlugin* const plugin;
     std::unique_ptr<PluginInstance> current;
     int64_t frame = 0;
+    double rate = 48000.0;
+    bool sentPosition = false;
+    anyhost::Transport expected; // where the last position sent has moved on to
     std::vector<std::pair<LV2_URID, World::Property>> indexed; // by parameterIndex
     std::vector<ParameterPoint> points; // this run's, room kept
 };

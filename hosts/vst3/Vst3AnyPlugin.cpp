@@ -14,6 +14,19 @@ bool AnyPlugin::prepare (double sampleRate, int maxBlockSize, const anyhost::Lay
     return plugin->prepare (sampleRate, maxBlockSize, layout);
 }
 
+void AnyPlugin::deactivate()
+{
+    plugin->processor->setProcessing (false);
+    plugin->component->setActive (false);
+}
+
+bool AnyPlugin::activate()
+{
+    const auto activated = plugin->component->setActive (true) == kResultOk;
+    plugin->processor->setProcessing (true);
+    return activated;
+}
+
 bool AnyPlugin::process (anyhost::Channels& main, anyhost::Channels* sidechain, const anyhost::Block& block)
 {
     automation.clear();

@@ -16,6 +16,8 @@ public:
 
     const char* format() const override { return "VST3"; }
     bool prepare (double sampleRate, int maxBlockSize, const anyhost::Layout& layout) override;
+    void deactivate() override;
+    bool activate() override;
     bool process (anyhost::Channels& main, anyhost::Channels* sidechain, const anyhost::Block& block) override;
     std::vector<uint8_t> saveState() override;
     bool restoreState (const std::vector<uint8_t>& bytes) override;

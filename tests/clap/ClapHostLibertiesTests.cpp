@@ -130,9 +130,6 @@ TEST (ClapHostLiberties, EachSoundsAsTheVst3ModuleOnTheSameTimeline)
         Script script;
     };
 
-    Script inPlace;
-    inPlace.buffers.inPlace = true;
-
     // The host says both channels are constant: every sample equals the first, as here.
     Script constant;
     constant.buffers.inputSilentMask = 3;
@@ -140,9 +137,6 @@ TEST (ClapHostLiberties, EachSoundsAsTheVst3ModuleOnTheSameTimeline)
     Script constantInPlace;
     constantInPlace.buffers.inPlace = true;
     constantInPlace.buffers.inputSilentMask = 3;
-
-    Script noTransport;
-    noTransport.transport = false;
 
     // Activated for blocks of 32 to 512 frames, then given blocks of every size in between.
     Script everySize;
@@ -181,14 +175,12 @@ TEST (ClapHostLiberties, EachSoundsAsTheVst3ModuleOnTheSameTimeline)
     };
 
     const Case cases[] {
-        { "the main ports in place", inPlace },
         { "positions rounded down to 1/384 of a beat", roundedTo (384.0, std::floor) },
         { "positions rounded up to 1/384 of a beat", roundedTo (384.0, std::ceil) },
         { "positions rounded to the nearest 1/384 of a beat", roundedTo (384.0, std::round) },
         { "positions rounded to the nearest 1/24 of a beat", roundedTo (24.0, std::round) },
         { "the input's channels marked constant", constant },
         { "in place and marked constant", constantInPlace },
-        { "no transport in any process call", noTransport },
         { "a minimum block below the maximum, and blocks of every size between", everySize },
         { "processing stopped and started again while active", paused },
         { "a Mix change at a block's first frame", firstFrame },

@@ -179,7 +179,7 @@ TEST (ClapParams, MixAsTheVst3ModuleOffersIt)
     EXPECT_FALSE (params->get_value (instance->plugin, info.id + 1, &value));
 }
 
-TEST (ClapProcessing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
+TEST (ClapProcessing, SoundsExactlyAsTheVst3ModuleWithWhatOnlyClapSays)
 {
     auto playing = [] (double tempo, double quarterNotes)
     {
@@ -188,10 +188,6 @@ TEST (ClapProcessing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
         t.quarterNotes = quarterNotes;
         return t;
     };
-    auto stopped = playing (120.0, 1.0);
-    stopped.playing = false;
-    Transport missing;
-    missing.present = false;
     auto noTempo = playing (150.0, 0.0);
     noTempo.hasTempo = false;
     auto noPosition = playing (150.0, 0.0);
@@ -204,20 +200,10 @@ TEST (ClapProcessing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
     };
 
     const Case cases[] {
-        { "the worked example: playing from 0 at 120 BPM", { { { 0, playing (120.0, 0.0) } } } },
-        { "blocks of one sample", { { { 0, playing (120.0, 0.0) } }, 48000.0, 1 } },
-        { "blocks of 37 at 44.1 kHz", { { { 0, playing (133.0, 4.5) } }, 44100.0, 37 } },
-        { "blocks of 4099 at 96 kHz", { { { 0, playing (90.0, 0.25) } }, 96000.0, 4099 } },
+        // What only CLAP's ports and transport flags say; the rest is in every format's suite.
         { "mono", { { { 0, playing (120.0, 0.0) } }, 48000.0, 512, 1 } },
-        { "transport stopped", { { { 0, stopped } } } },
-        { "no transport at all", { { { 0, missing } } } },
         { "a transport without a tempo", { { { 0, noTempo } } } },
         { "a transport without a position", { { { 0, noPosition } } } },
-        { "a count-in from half a beat before 0", { { { 0, playing (120.0, -0.5) } } } },
-        { "a loop from beat 4 back to beat 1",
-          { { { 0, playing (120.0, 0.0) }, { 48000, playing (120.0, 1.0) }, { 96000, playing (120.0, 1.0) } } } },
-        { "stop, a missing transport, then start elsewhere at another tempo",
-          { { { 0, playing (120.0, 0.0) }, { 12288, stopped }, { 18432, missing }, { 24576, playing (140.0, 3.5) } } } },
     };
 
     constexpr int numSamples = 3 * 48000;
@@ -234,19 +220,6 @@ TEST (ClapProcessing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
 
         const auto at = vst3test::firstDifference (fromClap, fromVst3);
         EXPECT_EQ (at, -1) << "CLAP " << fromClap[(size_t) std::max (at, 0)] << ", VST3 " << fromVst3[(size_t) std::max (at, 0)];
-    }
-}
-
-TEST (ClapProcessing, DucksOnEveryBeatOfTheWorkedExample)
-{
-    auto instance = preparedInstance();
-    ASSERT_NE (instance, nullptr);
-    const auto gains = renderGains (*instance, 4 * 24000, { { { 0, Transport {} } } });
-
-    for (int beat = 0; beat < 4; ++beat)
-    {
-        EXPECT_EQ (gains[(size_t) (beat * 24000 + 1000)], 0.0f) << "beat " << beat;
-        EXPECT_GT (gains[(size_t) (beat * 24000 + 23999)], 0.99f) << "beat " << beat;
     }
 }
 

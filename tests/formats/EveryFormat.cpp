@@ -43,14 +43,16 @@ std::vector<Format> everyFormat()
                              return stored.has_value() ? stored->chunk : std::vector<uint8_t>();
                          },
                          false,
-                         1 });
+                         1,
+                         {} });
 
     formats.push_back ({ "CLAP",
                          [] { return adapted<claphost::PluginInstance, claphost::AnyPlugin> (claptest::createInstance()); },
                          asTheyAre,
                          [] (const std::vector<uint8_t>& state) { return state; },
                          true,
-                         0 });
+                         0,
+                         claphost::onBeatGrid });
 
 #if TOVIDRELL_WITH_LV2
     formats.push_back ({ "LV2",
@@ -73,7 +75,8 @@ std::vector<Format> everyFormat()
                              return std::vector<uint8_t> (text.begin(), text.end());
                          },
                          false,
-                         0 });
+                         0,
+                         {} });
 #endif
 
     return formats;

@@ -37,6 +37,9 @@ struct Format
     /** The framework's uncontended locks in each process call, besides a parameter's (the VST3
         wrapper takes its processor's callback lock). */
     long locksEachProcessCall = 0;
+
+    /** A position as the format's wire carries it (CLAP's fixed point); empty: exactly. */
+    std::function<double (double quarterNotes)> positionOnTheWire;
 };
 
 /** Every format this build has: the VST3 module and the CLAP, and on Linux the LV2 plug-in. */

@@ -10,7 +10,8 @@
 // purpose over the worked example (120 BPM from beat 0, constant one in, so each output sample is
 // the gain applied), against the VST3 module playing the same timeline. The plug-in must neither
 // crash nor touch memory outside the buffers (the sanitizer build runs these). Leaving optional
-// ports unconnected is in Lv2OptionalPortsTests.cpp.
+// ports unconnected is in Lv2OptionalPortsTests.cpp; what every format lets a host do is in
+// tests/formats/. Here the host sends the time position only when the transport starts or resumes.
 
 namespace lv2test
 {
@@ -143,26 +144,13 @@ TEST (Lv2HostLiberties, EachSoundsAsTheVst3ModuleOnTheSameTimeline)
     Script moving;
     moving.buffers.newBuffersEachRun = true;
 
-    Script inPlace;
-    inPlace.buffers.inPlace = true;
-
     Script movingInPlace;
     movingInPlace.buffers.inPlace = true;
     movingInPlace.buffers.newBuffersEachRun = true;
 
-    Script emptyRuns;
-    emptyRuns.emptyRunBeforeEach = true;
-
-    // Every length from 1 to the announced maximum, in an order that changes from run to run.
-    Script everyLength;
-    everyLength.runLength = [] (int run)
-    { return 1 + (run * 97) % maxBlock; };
-
-    Script reactivated;
-    reactivated.reactivateAt = 60;
-
     Script everythingAtOnce;
-    everythingAtOnce.runLength = everyLength.runLength;
+    // Every length from 1 to the announced maximum, in an order that changes from run to run.
+    everythingAtOnce.runLength = [] (int run) { return 1 + (run * 97) % maxBlock; };
     everythingAtOnce.buffers.inPlace = true;
     everythingAtOnce.buffers.newBuffersEachRun = true;
     everythingAtOnce.emptyRunBeforeEach = true;
@@ -170,11 +158,7 @@ TEST (Lv2HostLiberties, EachSoundsAsTheVst3ModuleOnTheSameTimeline)
 
     const Case cases[] {
         { "the audio ports connected to other buffers in every other run", moving },
-        { "each main output on its input's buffer", inPlace },
         { "in place, and on other buffers in every other run", movingInPlace },
-        { "a run of no frames before every run", emptyRuns },
-        { "runs of every length up to the maximum", everyLength },
-        { "deactivated, the state restored, activated again", reactivated },
         { "all of these at once", everythingAtOnce },
     };
 

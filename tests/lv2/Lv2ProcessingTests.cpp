@@ -11,7 +11,7 @@
 namespace lv2test
 {
 
-TEST (Lv2Processing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
+TEST (Lv2Processing, SoundsExactlyAsTheVst3ModuleInEachWayOfSendingTime)
 {
     struct Case
     {
@@ -20,16 +20,15 @@ TEST (Lv2Processing, SoundsExactlyAsTheVst3ModuleUnderTheSameTransport)
     };
 
     const Case cases[] {
-        { "the worked example: playing from 0 at 120 BPM", { { { 0, true, 120.0, 0.0 } } } },
-        { "the same, sent as a running beat", { { { 0, true, 120.0, 0.0 } }, 48000.0, 512, TimePosition::Fields::runningBeat } },
-        { "transport stopped", { { { 0, false, 120.0, 0.0 } } } },
-        { "a count-in from half a beat before 0", { { { 0, true, 120.0, -0.5 } } } },
-        { "tempo changes and jumps between blocks",
+        // What only LV2's time vocabulary says, sent when the transport changes; the rest is in
+        // every format's suite.
+        { "the worked example, sent as a running beat", { { { 0, true, 120.0, 0.0 } }, 48000.0, 512, TimePosition::Fields::runningBeat } },
+        { "tempo changes and jumps between blocks, sent only then",
           { { { 0, true, 120.0, 0.0 }, { 10240, true, 90.0, 0.75 }, { 20480, true, 175.0, 7.25 }, { 30720, true, 60.0, 2.0 } } } },
         // At 87.890625 BPM a quarter note is 2^15 samples, so block 64 starts exactly on 1.0.
         { "a tempo change with a position less than a host's tick from the running one",
           { { { 0, true, 87.890625, 0.0 }, { 32768, true, 60.0, 1.0 + 1.0 / 2048.0 } } } },
-        { "stop, then start elsewhere", { { { 0, true, 120.0, 0.0 }, { 12288, false, 120.0, 1.0 }, { 24576, true, 140.0, 3.5 } } } },
+        { "stop, then start elsewhere, sent only then", { { { 0, true, 120.0, 0.0 }, { 12288, false, 120.0, 1.0 }, { 24576, true, 140.0, 3.5 } } } },
         { "six-eight, sent as bars of six eighths", { { { 0, true, 100.0, 1.25 } }, 48000.0, 512, TimePosition::Fields::barAndBarBeat, 8, 6.0 } },
         { "three-four at 44.1 kHz in blocks of 256", { { { 0, true, 133.0, 4.5 } }, 44100.0, 256, TimePosition::Fields::barAndBarBeat, 4, 3.0 } },
         { "no time position at all", {} },
@@ -157,45 +156,6 @@ TEST (Lv2Processing, FollowsQtractorsWholeBeatsAsCloselyAsTheyAllow)
     {
         EXPECT_GE (lv2Ducks[d], vst3Ducks[d] - 1) << "duck " << d;
         EXPECT_LT (lv2Ducks[d], vst3Ducks[d] + (vst3Ducks[d] < exactFrom ? 300 : 2)) << "duck " << d;
-    }
-}
-
-TEST (Lv2Processing, MixZeroPassesAudioUnchangedToTheBit)
-{
-    auto lv2 = createInstance();
-    ASSERT_NE (lv2, nullptr);
-    setMix (*lv2, 0.0);
-
-    std::mt19937 random (7);
-    auto position = TimePosition::atQuarterNote (0.0, 120.0);
-
-    for (int block = 0; block < 100; ++block)
-    {
-        auto audio = vst3test::noiseBlock (random, 2, 512);
-        const auto input = audio;
-        lv2->run (audio, nullptr, 512, block == 0 ? &position : nullptr);
-        ASSERT_EQ (audio, input) << "block " << block;
-    }
-}
-
-TEST (Lv2Processing, TheSidechainSignalHasNoInfluence)
-{
-    auto quiet = createInstance();
-    auto loud = createInstance();
-    ASSERT_NE (quiet, nullptr);
-    ASSERT_NE (loud, nullptr);
-
-    std::mt19937 random (11);
-    auto position = TimePosition::atQuarterNote (0.0, 120.0);
-
-    for (int block = 0; block < 50; ++block)
-    {
-        auto a = vst3test::noiseBlock (random, 2, 512);
-        auto b = a;
-        auto sidechain = vst3test::noiseBlock (random, 2, 512);
-        quiet->run (a, nullptr, 512, block == 0 ? &position : nullptr);
-        loud->run (b, &sidechain, 512, block == 0 ? &position : nullptr);
-        ASSERT_EQ (a, b) << "block " << block;
     }
 }
 

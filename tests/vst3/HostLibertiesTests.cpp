@@ -62,10 +62,6 @@ TEST (Vst3HostLiberties, EachSoundsAsThePlainSession)
         Expect expect = Expect::same;
     };
 
-    ScriptedSession apart;
-    apart.buffers = [] (int)
-    { return BufferUse { false, true, 0 }; };
-
     ScriptedSession noSidechainBuffers;
     noSidechainBuffers.buffers = [] (int)
     { return BufferUse { true, false, 0 }; };
@@ -103,20 +99,13 @@ TEST (Vst3HostLiberties, EachSoundsAsThePlainSession)
             toggleActivation (plugin);
     };
 
-    // Every length from 1 to the maximum, in an order that changes from block to block.
-    ScriptedSession everyLength;
-    everyLength.blockLength = [] (int block)
-    { return 1 + (block * 97) % maxBlock; };
-
     const Case cases[] {
-        { "outputs in buffers apart from the inputs", apart },
         { "a deactivated sidechain bus with no channels and no buffers", noSidechainBuffers },
         { "buffers apart and no sidechain buffers", apartWithoutSidechain },
         { "an input marked silent for ten blocks", silent },
         { "a process call of no samples before every block", zeroSampleCalls },
         { "setProcessing off and on between every two blocks", processingToggled },
         { "setActive off and on every twenty blocks", activationToggled, Expect::ducksOnEveryBeat },
-        { "blocks of every length up to the maximum", everyLength, Expect::ducksOnEveryBeat },
     };
 
     auto reference = preparedInstance (rate, {}, maxBlock);
@@ -152,43 +141,6 @@ TEST (Vst3HostLiberties, EachSoundsAsThePlainSession)
 
         EXPECT_TRUE (sameGains (gains, expected)) << c.what;
     }
-}
-
-// Some hosts round each block's position to their tick grid, down, up or to the nearest tick, so
-// that from block to block it runs up to a tick ahead of or behind the samples played: each beat
-// still ducks once, within a tick of where the exact position ducks it, in blocks of the maximum
-// and of an odd length.
-TEST (Vst3HostLiberties, APositionRoundedToTicksInEveryBlockDucksOnceOnEachBeat)
-{
-    constexpr int beats = 50, length = beats * 24000 + 12000; // on to the middle of beat 50
-    auto reference = preparedInstance (rate, {}, maxBlock);
-    ASSERT_NE (reference, nullptr);
-    const auto exact = duckStarts (play (*reference, length, ScriptedSession {}));
-    ASSERT_EQ (exact.size(), (size_t) beats + 1);
-
-    using Rounding = double (*) (double);
-    const std::pair<const char*, Rounding> roundings[] { { "down", std::floor }, { "up", std::ceil }, { "to nearest", std::round } };
-
-    for (const auto ticks : { 24.0, 96.0, 384.0, 960.0, 1920.0 })
-        for (const auto& [name, rounding] : roundings)
-            for (const auto block : { maxBlock, 300 })
-            {
-                ScriptedSession session;
-                session.positionAsSent = [ticks = ticks, rounding = rounding] (double quarterNotes)
-                { return rounding (quarterNotes * ticks) / ticks; };
-                session.blockLength = [block = block] (int)
-                { return block; };
-
-                auto plugin = preparedInstance (rate, {}, maxBlock);
-                ASSERT_NE (plugin, nullptr);
-                const auto starts = duckStarts (play (*plugin, length, session));
-                const auto what = std::string ("rounded ") + name + " to 1/" + std::to_string ((int) ticks) + " in blocks of "
-                                  + std::to_string (block);
-                ASSERT_EQ (starts.size(), exact.size()) << what;
-
-                for (size_t d = 0; d < starts.size(); ++d)
-                    EXPECT_LE (std::abs (starts[d] - exact[d]), (int) std::ceil (24000.0 / ticks) + 1) << what << ", beat " << d;
-            }
 }
 
 TEST (Vst3HostLiberties, NoProcessContextRestsAtTheRestingGain)

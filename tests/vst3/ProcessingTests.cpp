@@ -136,56 +136,6 @@ TEST (Processing, MonoDucksLikeStereo)
     EXPECT_EQ (renderGains (*monoPlugin, 4096, {}, 1), renderGains (*stereoPlugin, 4096, {}, 2));
 }
 
-TEST (Processing, TheSidechainSignalChangesNothing)
-{
-    Layout withSidechain;
-    withSidechain.sidechainActive = true;
-
-    auto quiet = preparedInstance (48000.0, withSidechain);
-    auto loud = preparedInstance (48000.0, withSidechain);
-    ASSERT_NE (quiet, nullptr);
-    ASSERT_NE (loud, nullptr);
-
-    std::mt19937 random (7);
-    Transport transport;
-
-    for (int block = 0; block < 20; ++block)
-    {
-        auto music = noiseBlock (random, 2, 512);
-        auto musicCopy = music;
-        std::vector<std::vector<float>> silentSide (2, std::vector<float> (512, 0.0f));
-        auto loudSide = noiseBlock (random, 2, 512);
-
-        quiet->process (music, &silentSide, 512, transport);
-        loud->process (musicCopy, &loudSide, 512, transport);
-        ASSERT_EQ (music, musicCopy) << "block " << block;
-        transport.quarterNotes += 512.0 / 24000.0;
-    }
-}
-
-TEST (Processing, MixZeroPassesAudioUnchangedToTheBit)
-{
-    auto plugin = preparedInstance();
-    ASSERT_NE (plugin, nullptr);
-    setMix (*plugin, 0.0);
-
-    // Let the ramp from the previous gain run out.
-    renderGains (*plugin, 1024, {});
-
-    std::mt19937 random (11);
-    Transport transport;
-    transport.quarterNotes = 1024.0 / 24000.0;
-
-    for (int block = 0; block < 100; ++block)
-    {
-        auto audio = noiseBlock (random, 2, 512);
-        const auto original = audio;
-        plugin->process (audio, nullptr, 512, transport);
-        ASSERT_EQ (audio, original) << "block " << block;
-        transport.quarterNotes += 512.0 / 24000.0;
-    }
-}
-
 TEST (Processing, MixSetsTheDepthOfTheDip)
 {
     struct Case
