@@ -44,6 +44,7 @@ std::vector<Format> everyFormat()
                          },
                          false,
                          1,
+                         false,
                          {} });
 
     formats.push_back ({ "CLAP",
@@ -52,6 +53,7 @@ std::vector<Format> everyFormat()
                          [] (const std::vector<uint8_t>& state) { return state; },
                          true,
                          0,
+                         false,
                          claphost::onBeatGrid });
 
 #if TOVIDRELL_WITH_LV2
@@ -76,6 +78,7 @@ std::vector<Format> everyFormat()
                          },
                          false,
                          0,
+                         true,
                          {} });
 #endif
 

@@ -38,6 +38,9 @@ struct Format
         wrapper takes its processor's callback lock). */
     long locksEachProcessCall = 0;
 
+    /** Whether an instance exists only once prepared (LV2 instantiates at a rate and block length). */
+    bool instantiatesWhenPrepared = false;
+
     /** A position as the format's wire carries it (CLAP's fixed point); empty: exactly. */
     std::function<double (double quarterNotes)> positionOnTheWire;
 };

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "ThreadActivity.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 
 #include <algorithm>
-
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -109,6 +111,45 @@ double wakeupsPerSecond (std::chrono::milliseconds window, std::string* breakdow
         *busiestThread = static_cast<double> (after.mostWakeupsOfOneThreadSince (before)) / elapsed.count();
 
     return static_cast<double> (after.wakeupsSince (before)) / elapsed.count();
+}
+
+namespace
+{
+    using namespace std::chrono_literals;
+
+    constexpr double wakeupLimitPerSecond = 20.0;
+    constexpr double busiestThreadLimitPerSecond = 10.0;
+} // namespace
+
+// The framework's threads (its message thread for plug-ins on Linux and its timer thread)
+// carry no name the kernel keeps: they are the threads beside the test's own.
+int threads() { return static_cast<int> (ThreadActivity::now().threads.size()); }
+
+// A thread on its way out can still be listed for a moment after the framework has
+// stopped it (seen for a millisecond on a loaded machine); a thread left running stays.
+int threadsOnceSettledAt (int expected)
+{
+    for (int tries = 0; tries < 1000 && threads() != expected; ++tries)
+        std::this_thread::sleep_for (1ms);
+
+    return threads();
+}
+
+void expectIdle (const char* what)
+{
+    ASSERT_GT (threads(), 1) << "the framework's threads are not running";
+
+    std::this_thread::sleep_for (6s); // what loading set going settles first
+    std::string breakdown;
+    double busiestThread = 0.0;
+    const auto rate = wakeupsPerSecond (3s, &breakdown, &busiestThread);
+    std::cout << what << ": " << rate << " wake-ups a second\n"
+              << breakdown;
+    EXPECT_LE (rate, wakeupLimitPerSecond) << breakdown;
+
+    // Each thread sleeps until it has work: none wakes on a beat of its own, as a timer thread
+    // that looked in every 100 ms did (10 a second beside the timers it runs).
+    EXPECT_LE (busiestThread, busiestThreadLimitPerSecond) << breakdown;
 }
 
 } // namespace idletest

@@ -40,4 +40,14 @@ private:
     and those of its busiest thread. */
 double wakeupsPerSecond (std::chrono::milliseconds window, std::string* breakdown = nullptr, double* busiestThread = nullptr);
 
+/** The threads of this process now. */
+int threads();
+
+/** The count of threads once it is the expected one, or after a second of waiting for it. */
+int threadsOnceSettledAt (int expected);
+
+/** Expects the process, once what loading set going has settled, to wake at most 20 times a
+    second in all, and no thread of it more than 10 times. */
+void expectIdle (const char* what);
+
 } // namespace idletest
