@@ -52,6 +52,16 @@ std::unique_ptr<PluginInstance> preparedInstance (double sampleRate, uint32_t ma
     return instance;
 }
 
+std::unique_ptr<PluginInstance> instanceWithMix (double percent)
+{
+    auto instance = preparedInstance();
+
+    if (instance != nullptr)
+        setMix (*instance, percent);
+
+    return instance;
+}
+
 clap_id mixId()
 {
     static const auto id = []

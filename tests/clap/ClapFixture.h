@@ -30,6 +30,9 @@ std::unique_ptr<PluginInstance> createInstance (HostOptions options = {});
 /** An instance activated and processing; null if that fails. */
 std::unique_ptr<PluginInstance> preparedInstance (double sampleRate = 48000.0, uint32_t maxBlockSize = 512, Layout layout = {});
 
+/** An instance activated and processing, with Mix set; null if that fails. */
+std::unique_ptr<PluginInstance> instanceWithMix (double percent);
+
 /** Mix, found by its name among the parameters, as a host finds it. */
 clap_id mixId();
 

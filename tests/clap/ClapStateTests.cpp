@@ -18,19 +18,6 @@
 
 namespace claptest
 {
-namespace
-{
-    std::unique_ptr<PluginInstance> instanceWithMix (double percent)
-    {
-        auto instance = preparedInstance();
-
-        if (instance != nullptr)
-            setMix (*instance, percent);
-
-        return instance;
-    }
-} // namespace
-
 TEST (ClapState, TheProcessorsOwnBytesAsTheOtherFormatsSaveThem)
 {
     auto instance = instanceWithMix (37.5);

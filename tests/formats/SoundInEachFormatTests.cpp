@@ -33,6 +33,23 @@ namespace
         t.playing = false;
         return t;
     }
+
+    /** Blocks of 512 along the worked example's timeline, each handed to the callback with its transport. */
+    template <typename EachBlock>
+    void alongTheWorkedExample (int blocks, EachBlock&& eachBlock)
+    {
+        anyhost::Timeline timeline ({ { 0, playing (120.0, 0.0) } }, 48000.0);
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            anyhost::Block b;
+            b.numSamples = 512;
+            timeline.beginBlock (block * 512);
+            b.transport = timeline.transport();
+            eachBlock (block, b);
+            timeline.endBlock (512);
+        }
+    }
 } // namespace
 
 TEST_P (SoundInEachFormat, SoundsAsTheVst3ModuleUnderTheSameTransport)
@@ -97,20 +114,12 @@ TEST_P (SoundInEachFormat, MixZeroPassesAudioUnchangedToTheBit)
     setMix (*plugin, 0.0);
 
     std::mt19937 random (11);
-    anyhost::Timeline timeline ({ { 0, playing (120.0, 0.0) } }, 48000.0);
-
-    for (int block = 0; block < 100; ++block)
-    {
-        anyhost::Block b;
-        b.numSamples = 512;
-        timeline.beginBlock (block * 512);
-        b.transport = timeline.transport();
-        auto audio = vst3test::noiseBlock (random, 2, 512);
-        const auto original = audio;
-        ASSERT_TRUE (plugin->process (audio, nullptr, b));
-        ASSERT_EQ (audio, original) << "block " << block;
-        timeline.endBlock (512);
-    }
+    alongTheWorkedExample (100, [&] (int block, const anyhost::Block& b)
+                           {
+                               auto audio = vst3test::noiseBlock (random, 2, 512);
+                               const auto original = audio;
+                               ASSERT_TRUE (plugin->process (audio, nullptr, b));
+                               ASSERT_EQ (audio, original) << "block " << block; });
 }
 
 TEST_P (SoundInEachFormat, TheSidechainSignalChangesNothing)
@@ -125,24 +134,16 @@ TEST_P (SoundInEachFormat, TheSidechainSignalChangesNothing)
     ASSERT_TRUE (loud->prepare (48000.0, 512, withSidechain));
 
     std::mt19937 random (7);
-    anyhost::Timeline timeline ({ { 0, playing (120.0, 0.0) } }, 48000.0);
+    alongTheWorkedExample (50, [&] (int block, const anyhost::Block& b)
+                           {
+                               auto music = vst3test::noiseBlock (random, 2, 512);
+                               auto musicCopy = music;
+                               anyhost::Channels silentSide (2, std::vector<float> (512, 0.0f));
+                               auto loudSide = vst3test::noiseBlock (random, 2, 512);
 
-    for (int block = 0; block < 50; ++block)
-    {
-        anyhost::Block b;
-        b.numSamples = 512;
-        timeline.beginBlock (block * 512);
-        b.transport = timeline.transport();
-        auto music = vst3test::noiseBlock (random, 2, 512);
-        auto musicCopy = music;
-        anyhost::Channels silentSide (2, std::vector<float> (512, 0.0f));
-        auto loudSide = vst3test::noiseBlock (random, 2, 512);
-
-        ASSERT_TRUE (quiet->process (music, &silentSide, b));
-        ASSERT_TRUE (loud->process (musicCopy, &loudSide, b));
-        ASSERT_EQ (music, musicCopy) << "block " << block;
-        timeline.endBlock (512);
-    }
+                               ASSERT_TRUE (quiet->process (music, &silentSide, b));
+                               ASSERT_TRUE (loud->process (musicCopy, &loudSide, b));
+                               ASSERT_EQ (music, musicCopy) << "block " << block; });
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, SoundInEachFormat, ::testing::ValuesIn (everyFormat()), nameOf);

@@ -68,6 +68,16 @@ std::unique_ptr<PluginInstance> createInstance (double sampleRate, int maxBlockS
     return instance->isValid() ? std::move (instance) : nullptr;
 }
 
+std::unique_ptr<PluginInstance> instanceWithMix (double percent)
+{
+    auto instance = createInstance();
+
+    if (instance != nullptr)
+        setMix (*instance, percent);
+
+    return instance;
+}
+
 void setMix (PluginInstance& instance, double percent)
 {
     const lv2host::ParameterPoint point { urids().map (lv2test::mixUri()), static_cast<float> (percent) };

@@ -32,6 +32,9 @@ const LilvPlugin* plugin();
 /** A new instance, activated; null if that fails. */
 std::unique_ptr<PluginInstance> createInstance (double sampleRate = 48000.0, int maxBlockSize = 512);
 
+/** A new instance, activated, with Mix set; null if that fails. */
+std::unique_ptr<PluginInstance> instanceWithMix (double percent);
+
 /** Sets Mix as a host automates it: a patch:Set in a run of no frames. */
 void setMix (PluginInstance& instance, double percent);
 

@@ -12,16 +12,6 @@ namespace lv2test
 {
 namespace
 {
-    std::unique_ptr<PluginInstance> instanceWithMix (double percent)
-    {
-        auto instance = createInstance();
-
-        if (instance != nullptr)
-            setMix (*instance, percent);
-
-        return instance;
-    }
-
     float reportedMix (PluginInstance& instance)
     {
         std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));
@@ -96,14 +86,9 @@ TEST (Lv2State, AHostsRequestForValuesIsAnsweredWithTheCurrentMix)
 
 TEST (Lv2State, MixAndTheEnableControlComeBackInANewInstance)
 {
-    std::mt19937 random (5);
-    std::uniform_int_distribution<int> tenths (0, 1000);
-    std::vector<double> values { 0.0, 0.1, 25.0, 37.5, 99.9, 100.0 };
-
-    for (int i = 0; i < 20; ++i)
-        values.push_back (tenths (random) / 10.0);
-
-    for (const auto percent : values)
+    // Mix over its whole range comes back in every format (StateInEachFormat); here with the
+    // enable control beside it, and reported on the atom output.
+    for (const auto percent : { 0.0, 37.5, 99.9, 100.0 })
     {
         for (const auto enabled : { true, false })
         {

@@ -9,16 +9,6 @@ namespace vst3test
 {
 namespace
 {
-    std::unique_ptr<PluginInstance> instanceWithMix (double percent)
-    {
-        auto plugin = preparedInstance();
-
-        if (plugin != nullptr)
-            setMix (*plugin, percent);
-
-        return plugin;
-    }
-
     /** Mix as the processor itself stores it. */
     std::string storedMixAttribute (PluginInstance& plugin)
     {

@@ -18,6 +18,16 @@ std::unique_ptr<PluginInstance> preparedInstance (double sampleRate, Layout layo
     return plugin;
 }
 
+std::unique_ptr<PluginInstance> instanceWithMix (double percent)
+{
+    auto plugin = preparedInstance();
+
+    if (plugin != nullptr)
+        setMix (*plugin, percent);
+
+    return plugin;
+}
+
 std::vector<std::vector<float>> noiseBlock (std::mt19937& random, int channels, int numSamples)
 {
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
@@ -117,13 +127,8 @@ std::vector<int> duckStarts (const std::vector<float>& gains)
 
 std::vector<uint8_t> savedStateWithMix (double percent)
 {
-    auto source = preparedInstance();
-
-    if (source == nullptr)
-        return {};
-
-    setMix (*source, percent);
-    return source->saveComponentState();
+    auto source = instanceWithMix (percent);
+    return source != nullptr ? source->saveComponentState() : std::vector<uint8_t>();
 }
 
 std::vector<float> renderGains (PluginInstance& plugin, int numSamples, Blocks blocks, int channels)

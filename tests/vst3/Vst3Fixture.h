@@ -24,6 +24,9 @@ inline std::unique_ptr<PluginInstance> createInstance() { return builtModule().c
 /** An instance with its buses arranged and processing started; null if that fails. */
 std::unique_ptr<PluginInstance> preparedInstance (double sampleRate = 48000.0, Layout layout = {}, int maxBlockSize = 512);
 
+/** A prepared instance with Mix set as a host automates it; null if that fails. */
+std::unique_ptr<PluginInstance> instanceWithMix (double percent);
+
 /** Full-scale white noise, one vector per channel. */
 std::vector<std::vector<float>> noiseBlock (std::mt19937& random, int channels, int numSamples);
 
