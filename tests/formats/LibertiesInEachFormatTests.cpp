@@ -8,10 +8,6 @@
 #include "EveryFormat.h"
 #include "Vst3Fixture.h"
 
-#if TOVIDRELL_WITH_LV2
- #include "Lv2AnyPlugin.h"
-#endif
-
 #include <cmath>
 #include <functional>
 
@@ -113,14 +109,6 @@ namespace
             if (plugin == nullptr || ! plugin->prepare (rate, maxBlock, {}))
                 return {};
 
-            // The LV2 host sends its rounded positions as the running beat, a double, as
-            // Lv2HostTime's hosts do. Sent as a bar and a barBeat (a 32-bit float) rounded up to
-            // 1/24 of a beat in every run, the LV2 plug-in misses the first beat of some bars
-            // and then ducks a tick early for a few bars: a known shortfall, not mended yet.
-#if TOVIDRELL_WITH_LV2
-            if (auto* lv2 = dynamic_cast<lv2host::AnyPlugin*> (plugin.get()); lv2 != nullptr && script.positionAsSent)
-                lv2->fields = lv2host::TimePosition::Fields::runningBeat;
-#endif
 
             return play (*plugin, script, numSamples);
         }
@@ -186,7 +174,7 @@ TEST_P (LibertiesInEachFormat, EachSoundsAsTheVst3ModuleOnTheSameTimeline)
 // Some hosts round each block's position to their tick grid, down, up or to the nearest tick, so
 // that from block to block it runs up to a tick ahead of or behind the samples played: each beat
 // still ducks once, within a tick of where the exact position ducks it, in blocks of the maximum
-// and of an odd length.
+// and of an odd length. The LV2 host sends it as Ardour does, as a bar and a 32-bit barBeat.
 TEST_P (LibertiesInEachFormat, APositionRoundedToTicksInEveryBlockDucksOnceOnEachBeat)
 {
     constexpr int beats = 50, length = beats * 24000 + 12000; // on to the middle of beat 50
