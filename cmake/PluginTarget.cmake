@@ -65,6 +65,10 @@ target_compile_definitions(ToviDrell
         JUCE_IGNORE_VST3_MISMATCHED_PARAMETER_ID_WARNING=1
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
+        # Debian's framework names a plug-in's LV2 URI after its name unless it is defined
+        # before the generated one is read; the product loads no WebP image.
+        JucePlugin_LV2URI="${TOVIDRELL_LV2_URI}"
+        JUCE_USE_WEBP=0
         # LV2 hosts file the plug-in under "envelope", a kind of dynamics effect: it applies an
         # envelope to its input. Its licence goes with its metadata.
         JUCE_LV2_PLUGIN_CLASS="lv2:EnvelopePlugin"
@@ -104,15 +108,9 @@ if(TOVIDRELL_SYSTEM_IMAGE_LIBRARIES)
     target_link_libraries(ToviDrell PRIVATE ZLIB::ZLIB PNG::PNG JPEG::JPEG)
 endif()
 
-# The CLAP wraps the same processor. "tremolo" is the format's standard feature for a periodic
-# volume modulation, which tempo-synced ducking is; hosts file it under modulation effects.
-include(cmake/FetchClapExtensions.cmake)
-clap_juce_extensions_plugin(TARGET ToviDrell
-    CLAP_ID "${TOVIDRELL_CLAP_ID}"
-    CLAP_FEATURES audio-effect tremolo stereo mono)
-# The wrapper is third-party code: its warnings are its own.
-get_target_property(clap_sources clap_juce_sources INTERFACE_SOURCES)
-tovidrell_third_party_sources(${clap_sources})
+# The CLAP is built by a wrapper of the project's own, which is not written yet: until it is,
+# the build makes the VST3 module and the LV2 plug-in alone.
+set(TOVIDRELL_WITH_CLAP OFF)
 
 # Tests, benchmarks and tools link the same compiled code the module ships.
 add_library(ToviDrellShared INTERFACE)
@@ -139,6 +137,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
             USE_SOURCE_PERMISSIONS COMPONENT plugin)
     install(DIRECTORY "$<TARGET_FILE_DIR:ToviDrell_LV2>/" DESTINATION lib/lv2/ToviDrell.lv2
             USE_SOURCE_PERMISSIONS COMPONENT plugin)
-    install(FILES "$<TARGET_FILE:ToviDrell_CLAP>" DESTINATION lib/clap
-            PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ COMPONENT plugin)
+    if(TOVIDRELL_WITH_CLAP)
+        install(FILES "$<TARGET_FILE:ToviDrell_CLAP>" DESTINATION lib/clap
+                PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ COMPONENT plugin)
+    endif()
 endif()

@@ -16,7 +16,7 @@ dir="$(realpath -m "$1")"
 packages=(
   libc6-dev libstdc++6
   libfreetype-dev libfontconfig-dev
-  libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
+  libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxi-dev
   libjpeg-dev libpng-dev zlib1g-dev
   liblilv-dev libsuil-dev lv2-dev
   lv2file

@@ -14,7 +14,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 bash scripts/install-deps.sh windows
-export TOVIDRELL_MINGW_HEADERS="${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}/mingw-w64-headers-v13.0.0"
+export TOVIDRELL_MINGW_HEADERS="${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}/mingw-w64-headers-14.0.0-1"
 
 tests="${TOVIDRELL_WINDOWS_TESTS:-OFF}"
 bash scripts/configure.sh build-windows --toolchain "$root/cmake/MinGW-w64.cmake" -DCMAKE_BUILD_TYPE=Release \

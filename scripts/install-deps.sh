@@ -6,8 +6,8 @@
 #   bash scripts/install-deps.sh windows   cross-build the Windows module and run it under Wine
 #   bash scripts/install-deps.sh aarch64   cross-build for 64-bit ARM Linux and run it under qemu
 #   bash scripts/install-deps.sh test      everything the test command needs (the default)
-# Each purpose includes "build", and "test" includes all. JUCE itself comes with the CMake
-# configure step (cmake/FetchJuce.cmake). Idempotent and quiet when all is present.
+# Each purpose includes "build", and "test" includes all. JUCE comes from Debian's packages of it,
+# unpacked beside the other set-up products. Idempotent and quiet when all is present.
 set -euo pipefail
 
 DEPS_DIR="${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}"
@@ -20,24 +20,24 @@ BUILD_PACKAGES=(
   libjpeg-dev libpng-dev zlib1g-dev
   libfreetype-dev libfontconfig1-dev
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
-  libxrandr-dev libxrender-dev
+  libxrandr-dev libxrender-dev libxi-dev
   liblilv-dev
 )
 # Debian's packaging tools.
 PACKAGE_PACKAGES=(debhelper fakeroot)
 # Debian's MinGW-w64 (the POSIX-threads GCC), Wine to run what it builds, the font the framework
 # asks for under Wine, a reader of Windows executables for the checks of the built module, and
-# msitools' wixl, which builds the Windows Installer package, and msiinfo, which reads it.
+# msitools' wixl, which builds the Windows Installer package, and msiinfo, which reads it; and
+# Debian's zlib built for MinGW-w64, which the framework links instead of a copy of its own.
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 ttf-bitstream-vera python3-pefile zip wixl msitools
+  wine wine64 ttf-bitstream-vera python3-pefile zip wixl msitools libz-mingw-w64-dev
 )
 # Debian's cross compiler for 64-bit ARM and qemu's user-mode emulator; the arm64 libraries come
 # from Debian's arm64 packages, unpacked apart from the machine's own (scripts/aarch64-sysroot.sh).
 AARCH64_PACKAGES=(g++-aarch64-linux-gnu gcc-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user)
 # Test frameworks, sanitizer runtimes, the virtual display and a tracer of what the X server
-# answers, the LV2 test hosts, Ardour, lintian, what lv2lint builds with (it comes from its
-# archive), the LV2 hosts that speak no atoms: ffmpeg, lv2file, ecasound, PipeWire, and Qtractor
+# answers, the LV2 test hosts, Ardour, lintian, the LV2 hosts that speak no atoms: ffmpeg, lv2file, ecasound, PipeWire, and Qtractor
 # and MusE with what their headless sessions are built and measured with (JACK, the ALSA headers,
 # NumPy, xdotool to see MusE's "Plugin not found" box).
 TEST_PACKAGES=(
@@ -46,7 +46,6 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   libsuil-dev lv2-dev lilv-utils sordi ardour lintian
   xtrace
-  meson libelf-dev
   ffmpeg lv2file ecasound pipewire-bin wireplumber dbus-daemon
   qtractor jackd2 libjack-jackd2-dev libasound2-dev python3-numpy
   muse xdotool
@@ -70,20 +69,6 @@ esac
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
-# A pinned source: its archive beside the project, checked by its SHA-256, unpacked into a folder;
-# without the archive, the given command fetches it from its official place instead.
-shared_deps="$(cd "$(dirname "$0")/.." && pwd)/../shared/deps"
-unpack_pinned() {
-  local archive="$1" sha256="$2" into="$3"
-  shift 3
-  if [ -f "$archive" ]; then
-    echo "$sha256  $archive" | sha256sum --check --quiet
-    tar -xf "$archive" -C "$into"
-  else
-    "$@"
-  fi
-}
-
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -94,32 +79,73 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The Windows API headers of MinGW-w64 13.0.0 that Debian's release 10 lacks or has too old (the
-# newer Direct2D device contexts, UI Automation), laid over Debian's: from the archive beside the
-# project, checked by its SHA-256, else from the release's tag.
+# Debian packages of a newer Debian release, pinned by version and SHA-256, unpacked into a
+# folder of their own (nothing is installed into the system): from the copy beside the project
+# (../shared/deps) when it is there, else downloaded by name and version from Debian's archive
+# through a source list of the set-up's own, which leaves the system's lists as they are.
+shared_deps="$(cd "$(dirname "$0")/.." && pwd)/../shared/deps"
+pinned_suite_lists() {
+  local apt_dir="$DEPS_DIR/apt-unstable"
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial"
+  echo "deb http://deb.debian.org/debian unstable main" > "$apt_dir/sources.list"
+  pinned_apt=(apt-get -qq -o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+              -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir" -o APT::Architecture=amd64)
+  [ -n "$(ls "$apt_dir/lists" 2>/dev/null | grep -v partial)" ] || "${pinned_apt[@]}" update
+}
+pinned_deb() {
+  local package="$1" version="$2" arch="$3" sha256="$4" into="$5"
+  local file="${package}_${version}_${arch}.deb" found=""
+  if [ -f "$shared_deps/$file" ]; then
+    found="$shared_deps/$file"
+  else
+    echo "Downloading $package $version from Debian's archive"
+    pinned_suite_lists
+    mkdir -p "$DEPS_DIR/debs"
+    if ! (cd "$DEPS_DIR/debs" && "${pinned_apt[@]}" download "$package=$version" 2>/dev/null); then
+      echo "$package $version is no longer in Debian's archive: put $file (SHA-256 $sha256) in $shared_deps" >&2
+      exit 1
+    fi
+    found="$DEPS_DIR/debs/$(ls "$DEPS_DIR/debs" | grep -F "${package}_" | grep -F "_${arch}.deb" | head -n 1)"
+  fi
+  if ! echo "$sha256  $found" | sha256sum --check --quiet; then
+    echo "$found is not the pinned $package $version (SHA-256 $sha256)" >&2
+    exit 1
+  fi
+  dpkg-deb -x "$found" "$into"
+}
+
+# JUCE, as Debian's juce-modules-source packages it: the modules and the CMake support files.
+juce_version="9.0.4+ds-1"
+juce_dir="$DEPS_DIR/juce-$juce_version"
+juce_stamp="$juce_version 1"
+if [ "$(cat "$juce_dir/.stamp" 2>/dev/null)" != "$juce_stamp" ]; then
+  echo "Unpacking Debian's JUCE $juce_version"
+  rm -rf "$juce_dir"
+  mkdir -p "$juce_dir"
+  pinned_deb juce-modules-source-data "$juce_version" all 414b839f43f9f8ac5c373c5b626580abebf92d482daa25e5654403e544b07373 "$juce_dir"
+  pinned_deb juce-modules-source "$juce_version" amd64 98fdae43ed32890ac381329b55b6e9f5bf5dbf72facd6c1c8ae4b40f8b67334d "$juce_dir"
+  echo "$juce_stamp" > "$juce_dir/.stamp"
+fi
+
+# The Windows API headers of MinGW-w64 14.0.0 that Debian 12's MinGW-w64 lacks or has too old (the
+# newer Direct2D device contexts, UI Automation), laid over Debian's: from Debian's own 14.0.0 packages.
 if [ "$purpose" = windows ] || { [ "$purpose" = test ] && [ ${#WINDOWS_PACKAGES[@]} -gt 0 ]; }; then
-  headers_version="13.0.0"
-  headers_sha256="b2f2592b5d063eafa74d07fbb04218a6d515fe70fd3214739974d5cd82894d4f"
-  headers_dir="$DEPS_DIR/mingw-w64-headers-v$headers_version"
+  headers_version="14.0.0-1"
+  headers_dir="$DEPS_DIR/mingw-w64-headers-$headers_version"
   headers_files=(d2d1.h d2d1_1.h d2d1_1helper.h d2d1_2.h d2d1_2helper.h d2d1_3.h d2d1_3helper.h d2d1effectauthor.h
     d2d1effecthelpers.h d2d1effects.h d2d1effects_1.h d2d1effects_2.h d2d1helper.h d2d1svg.h d2dbasetypes.h dcommon.h
     uiautomation.h uiautomationclient.h uiautomationcore.h uiautomationcoreapi.h)
-  headers_stamp="$headers_sha256 ${headers_files[*]}"
+  headers_stamp="$headers_version ${headers_files[*]}"
   if [ "$(cat "$headers_dir/.stamp" 2>/dev/null)" != "$headers_stamp" ]; then
     echo "Laying MinGW-w64 $headers_version's Direct2D and UI Automation headers over Debian's"
     headers_work="$(mktemp -d)"
-    clone_headers() {
-      git clone --quiet --depth 1 --branch "v$headers_version" https://git.code.sf.net/p/mingw-w64/mingw-w64 \
-        "$headers_work/mingw-w64-v$headers_version"
-    }
-    unpack_pinned "${TOVIDRELL_MINGW_HEADERS_ARCHIVE:-$shared_deps/mingw-w64-headers-v$headers_version.tar.xz}" \
-      "$headers_sha256" "$headers_work" clone_headers
+    pinned_deb mingw-w64-common "$headers_version" all 65a8c1261144617234f9b490d354e0a04f21649fe10c451a02fb0dc4d5db7b4d "$headers_work"
     rm -rf "$headers_dir"
     mkdir -p "$headers_dir"
     for file in "${headers_files[@]}"; do
-      cp "$headers_work/mingw-w64-v$headers_version/mingw-w64-headers/include/$file" "$headers_dir/"
+      cp "$headers_work/usr/share/mingw-w64/include/$file" "$headers_dir/"
     done
-    cp -r "$headers_work/mingw-w64-v$headers_version/"{COPYING,COPYING.MinGW-w64,DISCLAIMER,DISCLAIMER.PD} "$headers_dir/"
+    cp "$headers_work/usr/share/doc/mingw-w64-common/copyright" "$headers_dir/"
     echo "$headers_stamp" > "$headers_dir/.stamp"
     rm -rf "$headers_work"
   fi
@@ -144,32 +170,4 @@ if [ "$(cat "$validator_dir/.version" 2>/dev/null)" != "$validator_version" ]; t
   npm install --silent --no-audit --no-fund --prefix "$validator_dir" \
     "@action-validator/cli@$validator_version" "@action-validator/core@$validator_version" >/dev/null
   echo "$validator_version" > "$validator_dir/.version"
-fi
-
-# lv2lint, the LV2 world's checker, built from its pinned source: the archive beside the project
-# (checked by its SHA-256), else a clone of its repository at that commit.
-lv2lint_commit="ec29cfed3193a89a8091a4c18e22bb36e6b43b24"
-lv2lint_sha256="d3692fd6ff765c60a203454843e98c4b0256ab84841c7131fcf7f073ab49c75c"
-lv2lint_dir="$DEPS_DIR/lv2lint-${lv2lint_commit:0:7}"
-# GCC 12 needs limits.h before its sources. Its "wrap" and "ptrace" tests call the plug-in in a
-# child made with clone(), which never ends while a thread the plug-in started lives on (the
-# framework's message thread): without them lv2lint calls the plug-in in its own process, where
-# its real-time checks still see every lock and allocation of a run. The ELF and X11 tests are
-# what it checks binaries and UIs with.
-lv2lint_cflags="-include limits.h -UENABLE_WRAP_TESTS -UENABLE_PTRACE_TESTS"
-lv2lint_stamp="$lv2lint_commit $lv2lint_cflags"
-if [ "$(cat "$lv2lint_dir/.stamp" 2>/dev/null)" != "$lv2lint_stamp" ]; then
-  echo "Building lv2lint ${lv2lint_commit:0:7}"
-  lv2lint_work="$(mktemp -d)"
-  clone_lv2lint() {
-    git clone --quiet https://github.com/amsynth/lv2lint "$lv2lint_work/lv2lint-${lv2lint_commit:0:7}"
-    git -C "$lv2lint_work/lv2lint-${lv2lint_commit:0:7}" checkout --quiet "$lv2lint_commit"
-  }
-  unpack_pinned "${TOVIDRELL_LV2LINT_ARCHIVE:-$shared_deps/lv2lint-${lv2lint_commit:0:7}.tar.xz}" \
-    "$lv2lint_sha256" "$lv2lint_work" clone_lv2lint
-  CFLAGS="$lv2lint_cflags" meson setup --prefix "$lv2lint_dir" -Delf-tests=enabled -Dx11-tests=enabled \
-    "$lv2lint_work/build" "$lv2lint_work/lv2lint-${lv2lint_commit:0:7}" >/dev/null
-  ninja -C "$lv2lint_work/build" install >/dev/null
-  echo "$lv2lint_stamp" > "$lv2lint_dir/.stamp"
-  rm -rf "$lv2lint_work"
 fi

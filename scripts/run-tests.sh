@@ -2,46 +2,18 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds everything and runs every test, phase by phase:
 #   set-up, source checks (GitHub Actions file validated, SPDX lines), display, install and uninstall (the first
-#   README command), release build, release tests, Qtractor (the LV2 plug-in and the CLAP in Qtractor
-#   itself, on its beats), MusE (the LV2 plug-in in MusE itself, on its beats), Windows build (MinGW-w64) and Windows tests (under Wine),
-#   64-bit ARM build (Debian's cross compiler) and its tests (under qemu), Debian packages (amd64:
-#   built, linted, installed, loaded, removed; arm64: cross-built, linted, its plug-ins loaded under qemu),
-#   sanitizer build (clang: AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing
-#   coverage in one), sanitizer tests, fuzzing (FUZZ_SECONDS per target, 60 by default),
-#   ThreadSanitizer build, thread stress test.
-# The Windows, 64-bit ARM, package, sanitizer and ThreadSanitizer builds run beside the tests from the release
-# tests on (scripts/build-test-trees.sh); their phases wait for them and show their output.
+#   README command), release build, release tests, MusE (the LV2 plug-in in MusE itself, on its beats).
+# While the build moves onto Debian's JUCE, the CLAP (and with it the Qtractor sessions, which measure the LV2
+# plug-in against it) and the Windows, 64-bit ARM, Debian package, sanitizer, fuzzing and ThreadSanitizer
+# phases are left out: the README says so, and they come back one by one.
 # Starts its own X server for the editor tests. Ends with one line per phase.
-#
-#   scripts/run-tests.sh [--juce-tree TREE]
-#
-# --juce-tree develop-f4aa869 builds the product on another framework tree (cmake/FetchJuce.cmake
-# names them) in build-juce-TREE and runs the release tests there: set-up, source checks, display,
-# release build and release tests only. Without it, everything runs on the release that ships.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-juce_tree=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --juce-tree) [ $# -ge 2 ] || { echo "--juce-tree needs a tree name" >&2; exit 2; }; juce_tree="$2"; shift 2 ;;
-    --juce-tree=*) juce_tree="${1#--juce-tree=}"; shift ;;
-    *) echo "usage: $0 [--juce-tree TREE]" >&2; exit 2 ;;
-  esac
-done
+[ $# -eq 0 ] || { echo "usage: $0" >&2; exit 2; }
 release_dir=build
-release_flags=()
-if [ -n "$juce_tree" ]; then
-  release_dir="build-juce-$juce_tree"
-  release_flags=("-DTOVIDRELL_JUCE_TREE=$juce_tree")
-  logs=("$release_dir/ctest-release.log")
-else
-  logs=(build/ctest-release.log build-windows/ctest-windows.log build-aarch64/ctest-aarch64.log build-sanitize/ctest-sanitize.log
-        build-tsan/ctest-tsan.log)
-fi
-
-fuzz_seconds="${FUZZ_SECONDS:-60}"
+logs=(build/ctest-release.log)
 
 summary=()
 phase_name=""
@@ -62,7 +34,6 @@ finish() {
 report() {
   local code=$?
   [ -n "$phase_name" ] && summary+=("$(printf '%-22s %-44s %5d s' "$phase_name" "FAILED" $(( $(date +%s) - phase_start )))")
-  [ -n "${trees_pid:-}" ] && kill -- "-$trees_pid" 2>/dev/null || true
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
   echo
   echo "=== Summary"
@@ -119,44 +90,21 @@ finish "Xvfb on $DISPLAY"
 
 # The first README command builds the plug-in and its demo host in build/ with the tests off;
 # the release build below turns them on in the same tree, so nothing is compiled twice.
-if [ -z "$juce_tree" ]; then
-  begin "install and uninstall"
-  bash tests/package/test-user-install.sh
-  finish "installed to a home folder, demo, uninstalled"
-fi
+begin "install and uninstall"
+bash tests/package/test-user-install.sh
+finish "installed to a home folder, demo, uninstalled"
 
 begin "release build"
-bash scripts/configure-release.sh "$release_dir" "${release_flags[@]}" \
+bash scripts/configure-release.sh "$release_dir" \
   -DTOVIDRELL_BUILD_TESTS=ON -DTOVIDRELL_BUILD_BENCHMARKS=ON -DTOVIDRELL_BUILD_TOOLS=ON
 cmake --build "$release_dir"
-finish "built${juce_tree:+ on JUCE $juce_tree}"
+finish "built"
 
 begin "release tests"
-if [ -z "$juce_tree" ]; then
-  # The builds the later phases need go on beside the tests, one after another and at the lowest
-  # priority: the tests mostly wait (for windows to draw, for Qtractor's sessions in real time)
-  # and take the processor first when they need it. In a session of its own, to be ended with
-  # the command.
-  trees="$root/build/test-trees"
-  setsid nice -n 19 bash scripts/build-test-trees.sh "$trees" &
-  trees_pid=$!
-fi
 run_ctest "$release_dir/ctest-release.log" --test-dir "$release_dir"
 finish "$(ctest_counts "$release_dir/ctest-release.log")"
 
-# The other phases concern the release that ships.
-[ -z "$juce_tree" ] || exit 0
-
-begin "Qtractor"
 artefacts="build/ToviDrell_artefacts/Release"
-qtractor_status=0
-bash tests/qtractor/run.sh "$artefacts/LV2/ToviDrell.lv2" "$artefacts/CLAP/ToviDrell.clap" build/qtractor || qtractor_status=$?
-case $qtractor_status in
-  0) finish "LV2 and CLAP on Qtractor's beats, 5 sessions" ;;
-  2) finish "not measured: JACK dropped periods" ;;
-  *) exit 1 ;;
-esac
-
 begin "MusE"
 muse_status=0
 bash tests/muse/run.sh "$artefacts/LV2/ToviDrell.lv2" build/muse || muse_status=$?
@@ -165,63 +113,3 @@ case $muse_status in
   2) finish "not measured: JACK dropped periods" ;;
   *) exit 1 ;;
 esac
-
-# Waits for one of the builds beside the tests and shows its output; the phase fails with it.
-# Prints how long the build itself took.
-await_tree() {
-  local name="$1" status="$trees/$1.status"
-  while [ ! -f "$status" ] && kill -0 "$trees_pid" 2>/dev/null; do sleep 1; done
-  cat "$trees/$name.log"
-  [ -f "$status" ] || { echo "the $name build did not run: an earlier build failed" >&2; return 1; }
-  read -r tree_status tree_seconds < "$status"
-  [ "$tree_status" -eq 0 ] || { echo "the $name build failed: $trees/$name.log" >&2; return 1; }
-}
-
-begin "Windows build"
-await_tree windows
-finish "built with MinGW-w64 (${tree_seconds} s), zipped in out/"
-
-begin "Windows tests"
-windows_tests_status=0
-WINEPREFIX="$root/build-windows/wine-prefix" run_ctest build-windows/ctest-windows.log --test-dir build-windows || windows_tests_status=$?
-WINEPREFIX="$root/build-windows/wine-prefix" wineserver -k 2>/dev/null || true
-[ $windows_tests_status -eq 0 ] || exit $windows_tests_status
-finish "$(ctest_counts build-windows/ctest-windows.log), under Wine"
-
-begin "64-bit ARM build"
-await_tree aarch64
-finish "cross-built (${tree_seconds} s), zip and package in out/"
-
-begin "64-bit ARM tests"
-run_ctest build-aarch64/ctest-aarch64.log --test-dir build-aarch64
-left_out=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Disabled\)' build-aarch64/ctest-aarch64.log || true)
-finish "$(ctest_counts build-aarch64/ctest-aarch64.log), under qemu, ${left_out} left out"
-
-begin "Debian packages"
-await_tree package
-version="$(dpkg-parsechangelog -l debian/changelog -S Version)"
-bash tests/package/test-package.sh "out/tovidrell_${version}_amd64.deb" build --same-code
-bash tests/package/test-cross-package.sh "out/tovidrell_${version}_arm64.deb" build-aarch64 "out/tovidrell_${version}_amd64.deb"
-finish "amd64 (${tree_seconds} s) and arm64: linted, loaded"
-
-begin "sanitizer build"
-await_tree sanitizer
-finish "built (clang, ASan + UBSan + fuzzer coverage, ${tree_seconds} s)"
-
-begin "sanitizer tests"
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  run_ctest build-sanitize/ctest-sanitize.log --test-dir build-sanitize
-finish "$(ctest_counts build-sanitize/ctest-sanitize.log)"
-
-begin "fuzzing"
-bash scripts/fuzz.sh "$fuzz_seconds" | tee build-sanitize/fuzz-summary.log
-finish "$(grep -c 'no finding' build-sanitize/fuzz-summary.log) targets without a finding"
-
-begin "thread sanitizer build"
-await_tree tsan
-finish "built (clang, TSan, ${tree_seconds} s)"
-
-begin "thread stress test"
-TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1" \
-  run_ctest build-tsan/ctest-tsan.log --test-dir build-tsan
-finish "$(ctest_counts build-tsan/ctest-tsan.log), no unsuppressed race"

@@ -7,15 +7,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <clap-juce-extensions/clap-juce-extensions.h>
-
 #include <atomic>
 
 /** One instance of the effect: ducks the main channels on every quarter note of
     the host's transport, with "mix" setting how deep the dip goes.
 */
-class ToviDrellAudioProcessor final : public juce::AudioProcessor,
-                                      public clap_juce_extensions::clap_juce_audio_processor_capabilities
+class ToviDrellAudioProcessor final : public juce::AudioProcessor
 {
 public:
     //==============================================================================
@@ -47,9 +44,9 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** False after a restore that refused its state (and kept Mix as it was), so that a CLAP
-        host can tell the user the saved setting did not come back. */
-    bool lastStateWasRestored() override;
+    /** False after a restore that refused its state (and kept Mix as it was), so that a host
+        that asks can tell the user the saved setting did not come back. */
+    bool lastStateWasRestored();
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

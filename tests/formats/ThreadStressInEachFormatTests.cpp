@@ -10,7 +10,9 @@
 #include "EveryFormat.h"
 #include "Vst3Fixture.h"
 
-#include "ClapAnyPlugin.h"
+#if TOVIDRELL_WITH_CLAP
+ #include "ClapAnyPlugin.h"
+#endif
 #include "Lv2AnyPlugin.h"
 #include "Vst3AnyPlugin.h"
 
@@ -194,10 +196,12 @@ TEST_P (ThreadStressInEachFormat, AudioEditorAndStateThreadsWorkAtOnceAsInAHost)
     EXPECT_GT (blocks.load(), 0);
     EXPECT_EQ (unusable.load(), 0);
 
+#if TOVIDRELL_WITH_CLAP
     if (auto* clap = dynamic_cast<claphost::AnyPlugin*> (plugin.get()))
     {
         EXPECT_EQ (clap->instance().services.misplacedCalls.load(), 0) << "every host call on the thread CLAP gives it";
     }
+#endif
 
     RecordProperty ("AudioBlocks", static_cast<int> (blocks.load()));
 }
