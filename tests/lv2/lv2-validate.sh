@@ -11,7 +11,7 @@ status=0
 lv2_validate "$bundle"/*.ttl >"$report" 2>&1 || status=$?
 cat "$report"
 [ "$status" -eq 0 ] || { echo "lv2_validate failed ($status)" >&2; exit 1; }
-if grep -qiE 'error|warning' "$report"; then
+if ! grep -q "Found 0 errors" "$report" || grep -qi "warning" "$report"; then
   echo "lv2_validate found faults in the bundle" >&2
   exit 1
 fi
