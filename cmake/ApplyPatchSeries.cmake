@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Applies carried patches in order to an unpacked dependency tree, failing on the first one
-# that does not apply, and stamps the tree. Included by the scripts FetchContent runs there.
+# that does not apply, and stamps the tree. Included by cmake/Juce.cmake.
 
 # What the tree was stamped with when its patches were applied; empty for a pristine tree.
 function(tovidrell_patch_stamp source_dir out)
@@ -9,20 +9,6 @@ function(tovidrell_patch_stamp source_dir out)
         file(READ "${source_dir}/.tovidrell-patched" applied)
     endif()
     set(${out} "${applied}" PARENT_SCOPE)
-endfunction()
-
-# The fetching module unpacks the release afresh for another patch set, so a tree stamped with
-# this one is done (CMake runs the patch step again when its command changes).
-function(tovidrell_tree_patched source_dir stamp_text out)
-    tovidrell_patch_stamp("${source_dir}" applied)
-    set(${out} FALSE PARENT_SCOPE)
-    if(applied STREQUAL "")
-        return()
-    endif()
-    if(NOT applied STREQUAL stamp_text)
-        message(FATAL_ERROR "${source_dir} carries another patch set (${applied}): remove it")
-    endif()
-    set(${out} TRUE PARENT_SCOPE)
 endfunction()
 
 function(tovidrell_apply_patch_series source_dir patch_dir patches stamp_text)

@@ -3,7 +3,7 @@
 # scripts/install-deps.sh unpacks), copied into the build tree in the framework's own layout,
 # checked against the tested release and given the carried framework fixes (patches/juce).
 # Debian's own CMake entry point names /usr paths and a prebuilt juceaide that needs a newer C
-# library than Debian 12's: the modules are added here instead, and cmake/juceaide.cmake stands
+# library than Debian 12's: the modules are added here instead, and cmake/juceaide.sh.in stands
 # in for the one juceaide command the build runs (the Windows resource script).
 
 set(TOVIDRELL_JUCE_VERSION 9.0.4)

@@ -27,17 +27,3 @@ function(tovidrell_patch_set series_dir series left_out release out_patches out_
     set(${out_patches} "${applied}" PARENT_SCOPE)
     set(${out_stamp} "${release}, patch set ${set_hash}" PARENT_SCOPE)
 endfunction()
-
-# Patches apply to the pristine release only: a tree stamped with another release or patch set
-# is removed, so that FetchContent unpacks it afresh. The folder keeps its name, so the compiler
-# cache still knows the files that did not change.
-function(tovidrell_forget_tree_patched_otherwise tree subbuild stamp_text)
-    if(NOT EXISTS "${tree}")
-        return()
-    endif()
-    tovidrell_patch_stamp("${tree}" applied)
-    if(NOT applied STREQUAL stamp_text)
-        message(STATUS "${tree}: release or carried patches changed, unpacking afresh")
-        file(REMOVE_RECURSE "${tree}" "${subbuild}")
-    endif()
-endfunction()

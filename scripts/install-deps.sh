@@ -37,9 +37,9 @@ WINDOWS_PACKAGES=(
 # from Debian's arm64 packages, unpacked apart from the machine's own (scripts/aarch64-sysroot.sh).
 AARCH64_PACKAGES=(g++-aarch64-linux-gnu gcc-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user)
 # Test frameworks, sanitizer runtimes, the virtual display and a tracer of what the X server
-# answers, the LV2 test hosts, Ardour, lintian, the LV2 hosts that speak no atoms: ffmpeg, lv2file, ecasound, PipeWire, and Qtractor
-# and MusE with what their headless sessions are built and measured with (JACK, the ALSA headers,
-# NumPy, xdotool to see MusE's "Plugin not found" box).
+# answers, the LV2 test hosts, Ardour, lintian, the LV2 hosts that speak no atoms (ffmpeg, lv2file,
+# ecasound, PipeWire), and Qtractor and MusE with what their headless sessions are built and
+# measured with (JACK, the ALSA headers, NumPy, xdotool to see MusE's "Plugin not found" box).
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils fonts-dejavu-core valgrind python3

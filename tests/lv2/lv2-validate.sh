@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Debian's LV2 checker, lv2_validate (lv2-dev), on every Turtle file of the bundle: it holds
-# them against the LV2 specification's own schemas. Fails on any error or warning it prints.
+# them against the schemas Debian ships with the LV2 headers. Fails on any error or warning it prints.
 #   tests/lv2/lv2-validate.sh BUNDLE
 set -euo pipefail
 bundle="$(cd "$1" && pwd)"
