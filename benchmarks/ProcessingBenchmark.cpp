@@ -15,9 +15,7 @@
  #include "BundleWorld.h"
 #endif
 
-#if TOVIDRELL_WITH_CLAP
- #include "ClapHost.h"
-#endif
+#include "ClapHost.h"
 
 #include <cmath>
 
@@ -113,7 +111,6 @@ struct Lv2Workload
 };
 #endif
 
-#if TOVIDRELL_WITH_CLAP
 // The CLAP as a CLAP host processes it: the transport with every block.
 struct ClapWorkload
 {
@@ -150,7 +147,6 @@ struct ClapWorkload
     std::vector<std::vector<float>> audio = std::vector<std::vector<float>> (2, std::vector<float> (frames));
     anyhost::Transport transport;
 };
-#endif
 
 struct MultiplyWorkload
 {
@@ -274,12 +270,10 @@ void printSummary()
         printRatio ("LV2 run / VST3 process:", measureInterleaved (lv2, module, rounds, blocksPerRound), "at most 1.1");
 #endif
 
-#if TOVIDRELL_WITH_CLAP
     ClapWorkload clap;
 
     if (module.isValid() && clap.isValid())
         printRatio ("CLAP process / VST3 process:", measureInterleaved (clap, module, rounds, blocksPerRound), "at most 1.1");
-#endif
 
     std::printf ("ns per stereo frame: processBlock %.2f, minimal loop %.2f, multiply %.2f\n",
                  overLoop.subjectNs / frames, overLoop.baselineNs / frames, overMultiply.baselineNs / frames);
@@ -298,9 +292,7 @@ int main (int argc, char** argv)
 #if TOVIDRELL_WITH_LV2
     benchmark::RegisterBenchmark ("lv2Run", run<Lv2Workload>);
 #endif
-#if TOVIDRELL_WITH_CLAP
     benchmark::RegisterBenchmark ("clapProcess", run<ClapWorkload>);
-#endif
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     printSummary();

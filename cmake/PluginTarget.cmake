@@ -108,9 +108,31 @@ if(TOVIDRELL_SYSTEM_IMAGE_LIBRARIES)
     target_link_libraries(ToviDrell PRIVATE ZLIB::ZLIB PNG::PNG JPEG::JPEG)
 endif()
 
-# The CLAP is built by a wrapper of the project's own, which is not written yet: until it is,
-# the build makes the VST3 module and the LV2 plug-in alone.
-set(TOVIDRELL_WITH_CLAP OFF)
+# The CLAP: the same processor behind the project's own CLAP client (source/clap) on the CLAP
+# headers Debian ships. "tremolo" is the format's standard feature for a periodic volume
+# modulation, which tempo-synced ducking is; hosts file it under modulation effects.
+include(cmake/ClapApi.cmake)
+add_library(ToviDrell_CLAP MODULE
+    source/clap/ClapEntry.cpp
+    source/clap/ClapExtensions.cpp
+    source/clap/ClapInstance.cpp
+    source/clap/ClapEditor.cpp
+    source/clap/ClapMessageLoop.cpp
+    source/clap/ClapPlayHead.cpp)
+target_link_libraries(ToviDrell_CLAP PRIVATE ToviDrellShared clap_api tovidrell_warnings
+                                             juce::juce_recommended_config_flags juce::juce_recommended_lto_flags)
+target_compile_definitions(ToviDrell_CLAP PRIVATE
+    TOVIDRELL_CLAP_ID="${TOVIDRELL_CLAP_ID}"
+    TOVIDRELL_CLAP_FEATURES=CLAP_PLUGIN_FEATURE_AUDIO_EFFECT,CLAP_PLUGIN_FEATURE_TREMOLO,CLAP_PLUGIN_FEATURE_STEREO,CLAP_PLUGIN_FEATURE_MONO)
+set_target_properties(ToviDrell_CLAP PROPERTIES
+    PREFIX "" SUFFIX ".clap" OUTPUT_NAME ToviDrell
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/ToviDrell_artefacts/$<CONFIG>/CLAP"
+    POSITION_INDEPENDENT_CODE TRUE
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN TRUE)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_options(ToviDrell_CLAP PRIVATE "-Wl,--no-undefined")
+endif()
+add_dependencies(ToviDrell_All ToviDrell_CLAP)
 
 # Tests, benchmarks and tools link the same compiled code the module ships.
 add_library(ToviDrellShared INTERFACE)
@@ -137,8 +159,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
             USE_SOURCE_PERMISSIONS COMPONENT plugin)
     install(DIRECTORY "$<TARGET_FILE_DIR:ToviDrell_LV2>/" DESTINATION lib/lv2/ToviDrell.lv2
             USE_SOURCE_PERMISSIONS COMPONENT plugin)
-    if(TOVIDRELL_WITH_CLAP)
-        install(FILES "$<TARGET_FILE:ToviDrell_CLAP>" DESTINATION lib/clap
-                PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ COMPONENT plugin)
-    endif()
+    install(FILES "$<TARGET_FILE:ToviDrell_CLAP>" DESTINATION lib/clap
+            PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ COMPONENT plugin)
 endif()

@@ -14,14 +14,15 @@ DEPS_DIR="${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}"
 purpose="${1:-test}"
 
 # The compiler, Debian's build flags, CMake, the headers the framework compiles against, the image
-# libraries the plug-in links instead of the framework's copies, and lilv for the LV2 demo.
+# libraries the plug-in links instead of the framework's copies, lilv for the LV2 demo, and
+# dpf-source for the CLAP headers it ships, which the CLAP and the project's CLAP host build on.
 BUILD_PACKAGES=(
   build-essential dpkg-dev cmake ninja-build pkg-config ccache git
   libjpeg-dev libpng-dev zlib1g-dev
   libfreetype-dev libfontconfig1-dev
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
   libxrandr-dev libxrender-dev libxi-dev
-  liblilv-dev
+  liblilv-dev dpf-source
 )
 # Debian's packaging tools.
 PACKAGE_PACKAGES=(debhelper fakeroot)

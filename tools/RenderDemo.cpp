@@ -17,9 +17,7 @@
  #include "BundleWorld.h"
 #endif
 
-#if TOVIDRELL_WITH_CLAP
- #include "ClapHost.h"
-#endif
+#include "ClapHost.h"
 
 #include <functional>
 #include <memory>
@@ -184,7 +182,6 @@ Players lv2Players (const std::string& bundlePath, const Take& take)
 }
 #endif
 
-#if TOVIDRELL_WITH_CLAP
 Players clapPlayers (const std::string& path, const Take& take)
 {
     struct Owner
@@ -234,7 +231,6 @@ Players clapPlayers (const std::string& path, const Take& take)
     players.owner = owner;
     return players;
 }
-#endif
 } // namespace
 
 int main (int argc, char** argv)
@@ -295,13 +291,8 @@ int main (int argc, char** argv)
     }
     else if (format == "--clap")
     {
-#if TOVIDRELL_WITH_CLAP
         players = clapPlayers (pluginPath, take);
         formatName = "CLAP";
-#else
-        std::fprintf (stderr, "This build has no CLAP host\n");
-        return 2;
-#endif
     }
     else
     {

@@ -7,10 +7,16 @@
 
 namespace claphost
 {
-void InputEvents::reserve (size_t count)
+InputEvents::InputEvents()
 {
-    events.reserveEvents (count);
-    events.reserveHeap (count * sizeof (AnyEvent) + clap::helpers::EventList::SAFE_ALIGN);
+    clapList.ctx = this;
+    clapList.size = [] (const clap_input_events* list)
+    { return static_cast<uint32_t> (static_cast<const InputEvents*> (list->ctx)->events.size()); };
+    clapList.get = [] (const clap_input_events* list, uint32_t index) -> const clap_event_header*
+    {
+        const auto& stored = static_cast<const InputEvents*> (list->ctx)->events;
+        return index < stored.size() ? &stored[index].header : nullptr;
+    };
 }
 
 void InputEvents::addParamValue (clap_id id, double value, uint32_t time, void* cookie)
@@ -27,22 +33,19 @@ void InputEvents::addParamValue (clap_id id, double value, uint32_t time, void* 
     add (event);
 }
 
-OutputEvents::OutputEvents (size_t room)
-    : events (static_cast<uint32_t> (room * (sizeof (AnyEvent) + clap::helpers::EventList::SAFE_ALIGN)), static_cast<uint32_t> (room))
+OutputEvents::OutputEvents (size_t room) : events (room)
 {
-}
-
-std::vector<AnyEvent> OutputEvents::received() const
-{
-    std::vector<AnyEvent> copies (events.size());
-
-    for (uint32_t i = 0; i < events.size(); ++i)
+    clapList.ctx = this;
+    clapList.try_push = [] (const clap_output_events* list, const clap_event_header* event)
     {
-        const auto* header = events.get (i);
-        std::memcpy (&copies[i], header, std::min<size_t> (header->size, sizeof (AnyEvent)));
-    }
+        auto& self = *static_cast<OutputEvents*> (list->ctx);
 
-    return copies;
+        if (event == nullptr || event->size < sizeof (clap_event_header) || event->size > sizeof (AnyEvent) || self.count == self.events.size())
+            return false;
+
+        std::memcpy (&self.events[self.count++], event, event->size);
+        return true;
+    };
 }
 
 //==============================================================================

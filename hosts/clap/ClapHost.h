@@ -5,8 +5,7 @@
 // plug-ins from its factory and drives processing, parameters, state and the editor as a
 // DAW does, with a main loop that serves the plug-in's timers and file descriptors. It
 // knows no particular plug-in: callers pass the file's path and the plug-in's ID.
-#include <clap/clap.h>
-#include <clap/helpers/event-list.hh>
+#include "ClapApi.h"
 
 #include "Buses.h"
 #include "Transport.h"
@@ -52,36 +51,38 @@ union AnyEvent
     clap_event_transport transport;
 };
 
-/** Events for one process call or flush, in time order, in clap-helpers' list, whose storage is
-    kept between blocks. */
+/** Events for one process call or flush, in time order, whose storage is kept between blocks. */
 class InputEvents
 {
 public:
-    InputEvents() = default;
-    void reserve (size_t count);
+    InputEvents();
+    void reserve (size_t count) { events.reserve (count); }
     void clear() { events.clear(); }
-    void add (const AnyEvent& event) { events.push (&event.header); }
+    void add (const AnyEvent& event) { events.push_back (event); }
     void addParamValue (clap_id id, double value, uint32_t time = 0, void* cookie = nullptr);
-    const clap_input_events* list() const { return events.clapInputEvents(); }
+    const clap_input_events* list() const { return &clapList; }
 
 private:
-    clap::helpers::EventList events;
+    std::vector<AnyEvent> events;
+    clap_input_events clapList {};
 };
 
-/** What the plug-in sends back, through clap-helpers' bounded list: pushes beyond the reserved
-    room are refused, never allocated, as on a real host's audio thread. */
+/** What the plug-in sends back, in a bounded list: pushes beyond the reserved room are refused,
+    never allocated, as on a real host's audio thread. */
 class OutputEvents
 {
 public:
     explicit OutputEvents (size_t room = 256);
-    void clear() { events.clear(); }
+    void clear() { count = 0; }
 
     /** A copy of what was received, in order; not for the audio thread. */
-    std::vector<AnyEvent> received() const;
-    const clap_output_events* list() const { return events.clapBoundedOutputEvents(); }
+    std::vector<AnyEvent> received() const { return { events.begin(), events.begin() + static_cast<std::ptrdiff_t> (count) }; }
+    const clap_output_events* list() const { return &clapList; }
 
 private:
-    clap::helpers::EventList events;
+    std::vector<AnyEvent> events;
+    size_t count = 0;
+    clap_output_events clapList {};
 };
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "BeatCrossings.h"
 #include "DuckEnvelope.h"
 #include "ParameterIDs.h"
+#include "clap/RestoredStateAnswer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,7 +13,8 @@
 /** One instance of the effect: ducks the main channels on every quarter note of
     the host's transport, with "mix" setting how deep the dip goes.
 */
-class ToviDrellAudioProcessor final : public juce::AudioProcessor
+class ToviDrellAudioProcessor final : public juce::AudioProcessor,
+                                      public RestoredStateAnswer
 {
 public:
     //==============================================================================
@@ -44,9 +46,9 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** False after a restore that refused its state (and kept Mix as it was), so that a host
-        that asks can tell the user the saved setting did not come back. */
-    bool lastStateWasRestored();
+    /** False after a restore that refused its state (and kept Mix as it was), so that a CLAP
+        host can tell the user the saved setting did not come back. */
+    bool lastStateWasRestored() override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

@@ -4,16 +4,12 @@
 // bare-server.sh runs each test on a server of its own, behind xtrace, and fails on any error
 // the server sends any client but those of the shared-memory extension that the tracer itself
 // brings about: the editor must ask about no atom that does not exist.
-#if TOVIDRELL_WITH_CLAP
- #include "ClapFixture.h"
-#endif
+#include "ClapFixture.h"
 #include "Vst3Fixture.h"
 #include "Lv2Fixture.h"
 
 // After the test framework: Xlib defines macros such as None.
-#if TOVIDRELL_WITH_CLAP
- #include "ClapEditorWindow.h"
-#endif
+#include "ClapEditorWindow.h"
 #include "EditorHost.h"
 #include "Lv2UiHost.h"
 
@@ -93,7 +89,6 @@ TEST_F (BareServer, Lv2UiOpensAndClosesWithoutAnXError)
     });
 }
 
-#if TOVIDRELL_WITH_CLAP
 TEST_F (BareServer, ClapEditorOpensAndClosesWithoutAnXError)
 {
     auto instance = claptest::preparedInstance();
@@ -106,4 +101,3 @@ TEST_F (BareServer, ClapEditorOpensAndClosesWithoutAnXError)
         return editor.shown;
     });
 }
-#endif

@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "EditorInEachFormat.h"
 
+#include "ClapAnyPlugin.h"
 #include "Lv2AnyPlugin.h"
 #include "Lv2Fixture.h"
 #include "Vst3AnyPlugin.h"
 
+#include "ClapEditorWindow.h"
 #include "EditorHost.h"
 #include "Lv2UiHost.h"
-
-#if TOVIDRELL_WITH_CLAP
- #include "ClapAnyPlugin.h"
- #include "ClapEditorWindow.h"
-#endif
 
 namespace formats
 {
@@ -26,7 +23,6 @@ namespace
         vst3host::EditorWindow window;
     };
 
-#if TOVIDRELL_WITH_CLAP
     struct ClapEditor final : OpenEditor
     {
         ClapEditor (Display* display, claphost::PluginInstance& instance) : window (display, instance, 1.0) {}
@@ -34,7 +30,6 @@ namespace
 
         claptest::ClapEditorWindow window;
     };
-#endif
 
     struct Lv2Editor final : OpenEditor
     {
@@ -54,7 +49,6 @@ std::unique_ptr<OpenEditor> openEditor (anyhost::Plugin& plugin, Display* displa
         return editor->window.open (*vst3->instance().controller, error) ? std::move (editor) : nullptr;
     }
 
-#if TOVIDRELL_WITH_CLAP
     if (auto* clap = dynamic_cast<claphost::AnyPlugin*> (&plugin))
     {
         auto editor = std::make_unique<ClapEditor> (display, clap->instance());
@@ -65,7 +59,6 @@ std::unique_ptr<OpenEditor> openEditor (anyhost::Plugin& plugin, Display* displa
         error = "the GUI extension did not create and show the editor";
         return nullptr;
     }
-#endif
 
     if (auto* lv2 = dynamic_cast<lv2host::AnyPlugin*> (&plugin); lv2 != nullptr && lv2->instance() != nullptr)
     {

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "EveryFormat.h"
 
+#include "ClapAnyPlugin.h"
+#include "ClapFixture.h"
 #include "StateContainer.h"
 #include "Vst3AnyPlugin.h"
 #include "Vst3Fixture.h"
-
-#if TOVIDRELL_WITH_CLAP
- #include "ClapAnyPlugin.h"
- #include "ClapFixture.h"
-#endif
 
 #if TOVIDRELL_WITH_LV2
  #include "Lv2AnyPlugin.h"
@@ -50,7 +47,6 @@ std::vector<Format> everyFormat()
                          false,
                          {} });
 
-#if TOVIDRELL_WITH_CLAP
     formats.push_back ({ "CLAP",
                          [] { return adapted<claphost::PluginInstance, claphost::AnyPlugin> (claptest::createInstance()); },
                          asTheyAre,
@@ -59,7 +55,6 @@ std::vector<Format> everyFormat()
                          0,
                          false,
                          claphost::onBeatGrid });
-#endif
 
 #if TOVIDRELL_WITH_LV2
     formats.push_back ({ "LV2",

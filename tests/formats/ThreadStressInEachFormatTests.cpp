@@ -10,9 +10,7 @@
 #include "EveryFormat.h"
 #include "Vst3Fixture.h"
 
-#if TOVIDRELL_WITH_CLAP
- #include "ClapAnyPlugin.h"
-#endif
+#include "ClapAnyPlugin.h"
 #include "Lv2AnyPlugin.h"
 #include "Vst3AnyPlugin.h"
 
@@ -196,12 +194,10 @@ TEST_P (ThreadStressInEachFormat, AudioEditorAndStateThreadsWorkAtOnceAsInAHost)
     EXPECT_GT (blocks.load(), 0);
     EXPECT_EQ (unusable.load(), 0);
 
-#if TOVIDRELL_WITH_CLAP
     if (auto* clap = dynamic_cast<claphost::AnyPlugin*> (plugin.get()))
     {
         EXPECT_EQ (clap->instance().services.misplacedCalls.load(), 0) << "every host call on the thread CLAP gives it";
     }
-#endif
 
     RecordProperty ("AudioBlocks", static_cast<int> (blocks.load()));
 }

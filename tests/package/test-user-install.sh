@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
-# The README's first command and its undoing, into throw-away folders in place of ~/.vst3 and
-# ~/.lv2: build-and-install.sh installs the two bundles and renders the demo through each, with
-# the same printed gains, and uninstall.sh removes them again.
+# The README's first command and its undoing, into throw-away folders in place of ~/.vst3,
+# ~/.lv2 and ~/.clap: build-and-install.sh installs the two bundles and the CLAP and renders the
+# demo through each, with the same printed gains, and uninstall.sh removes them again.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
@@ -10,17 +10,18 @@ home="$(mktemp -d)"
 trap 'rm -rf "$home"' EXIT
 export VST3_INSTALL_DIR="$home/.vst3" LV2_INSTALL_DIR="$home/.lv2" CLAP_INSTALL_DIR="$home/.clap"
 
-rm -f out/tovidrell-demo.wav out/tovidrell-demo-lv2.wav
+rm -f out/tovidrell-demo.wav out/tovidrell-demo-lv2.wav out/tovidrell-demo-clap.wav
 bash scripts/build-and-install.sh | tee "$home/install.log"
 test -f "$VST3_INSTALL_DIR/ToviDrell.vst3/Contents/x86_64-linux/ToviDrell.so"
 test -f "$LV2_INSTALL_DIR/ToviDrell.lv2/manifest.ttl"
-test -s out/tovidrell-demo.wav && test -s out/tovidrell-demo-lv2.wav
+test -f "$CLAP_INSTALL_DIR/ToviDrell.clap"
+test -s out/tovidrell-demo.wav && test -s out/tovidrell-demo-lv2.wav && test -s out/tovidrell-demo-clap.wav
 
-# Two renders, nine moments each: both formats printed the same gains.
+# Three renders, nine moments each: every format printed the same gains.
 gains="$home/gains"
 grep -E 'gain [0-9.]+$' "$home/install.log" > "$gains"
-[ "$(wc -l < "$gains")" -eq 18 ] || { echo "expected 18 printed gains" >&2; exit 1; }
-for format in 1; do
+[ "$(wc -l < "$gains")" -eq 27 ] || { echo "expected 27 printed gains" >&2; exit 1; }
+for format in 1 2; do
   if ! diff <(sed -n '1,9p' "$gains") <(sed -n "$((format * 9 + 1)),$((format * 9 + 9))p" "$gains"); then
     echo "the formats printed different gains" >&2
     exit 1

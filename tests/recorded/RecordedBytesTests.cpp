@@ -5,9 +5,7 @@
 // product is built on must give the same bytes. A difference is written beside the build, with
 // the command that takes it as the new record once it is understood.
 
-#if TOVIDRELL_WITH_CLAP
- #include "ClapFixture.h"
-#endif
+#include "ClapFixture.h"
 #include "Vst3Fixture.h"
 #if TOVIDRELL_WITH_LV2
     #include "Lv2Fixture.h"
@@ -74,7 +72,6 @@ TEST (WhatHostsKeep, EachFormatSavesTheRecordedStateAndRestoresIt)
         EXPECT_EQ (vst3->restoreComponentState (asBytes (recorded ("vst3-state" + suffix + ".bin"))), Steinberg::kResultOk);
         EXPECT_NEAR (vst3test::mixPercent (*vst3), percent, 1.0e-4);
 
-#if TOVIDRELL_WITH_CLAP
         // CLAP: the bytes the state extension writes.
         auto clapSource = claptest::createInstance();
         ASSERT_NE (clapSource, nullptr);
@@ -85,7 +82,6 @@ TEST (WhatHostsKeep, EachFormatSavesTheRecordedStateAndRestoresIt)
         claptest::setMix (*clap, otherMix);
         EXPECT_TRUE (clap->loadState (asBytes (recorded ("clap-state" + suffix + ".bin"))));
         EXPECT_NEAR (claptest::mixPercent (*clap), percent, 1.0e-4);
-#endif
 
 #if TOVIDRELL_WITH_LV2
         // LV2: the plug-in's own part of the state a host saves (the rest is the host's Turtle).
