@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # Builds everything and runs every test, phase by phase:
 #   set-up, source checks (GitHub Actions file validated, SPDX lines), display, install and uninstall (the first
-#   README command), release build, release tests, MusE (the LV2 plug-in in MusE itself, on its beats).
-# While the build moves onto Debian's JUCE, the CLAP (and with it the Qtractor sessions, which measure the LV2
-# plug-in against it) and the Windows, 64-bit ARM, Debian package, sanitizer, fuzzing and ThreadSanitizer
-# phases are left out: the README says so, and they come back one by one.
+#   README command), release build, release tests, Qtractor (the LV2 plug-in and the CLAP in Qtractor itself, on
+#   its beats), MusE (the LV2 plug-in in MusE itself, on its beats).
+# While the build moves onto Debian's JUCE, the Windows, 64-bit ARM, Debian package, sanitizer, fuzzing and
+# ThreadSanitizer phases are left out: the README says so, and they come back one by one.
 # Starts its own X server for the editor tests. Ends with one line per phase.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -105,6 +105,15 @@ run_ctest "$release_dir/ctest-release.log" --test-dir "$release_dir"
 finish "$(ctest_counts "$release_dir/ctest-release.log")"
 
 artefacts="build/ToviDrell_artefacts/Release"
+begin "Qtractor"
+qtractor_status=0
+bash tests/qtractor/run.sh "$artefacts/LV2/ToviDrell.lv2" "$artefacts/CLAP/ToviDrell.clap" build/qtractor || qtractor_status=$?
+case $qtractor_status in
+  0) finish "LV2 and CLAP on Qtractor's beats, 5 sessions" ;;
+  2) finish "not measured: JACK dropped periods" ;;
+  *) exit 1 ;;
+esac
+
 begin "MusE"
 muse_status=0
 bash tests/muse/run.sh "$artefacts/LV2/ToviDrell.lv2" build/muse || muse_status=$?

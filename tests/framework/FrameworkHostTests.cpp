@@ -157,10 +157,7 @@ TEST (FrameworkHost, ScansInstantiatesAndPlaysBothFormatsAsTheProjectsHost)
     }
 }
 
-// Off while the build moves onto JUCE 9.0.4, whose X11 code asks the server about an atom that
-// does not exist (BadAtom on X_GetProperty), which ends a host that keeps Xlib's error handler:
-// the fault is open, and this test comes back with its fix.
-TEST (FrameworkHostEditor, DISABLED_OpensAndClosesWhileTheAudioRuns)
+TEST (FrameworkHostEditor, OpensAndClosesWhileTheAudioRuns)
 {
     ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the editor needs an X display (the test script starts one)";
 
