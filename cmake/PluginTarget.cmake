@@ -66,9 +66,8 @@ target_compile_definitions(ToviDrell
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         # Debian's framework names a plug-in's LV2 URI after its name unless it is defined
-        # before the generated one is read; the product loads no WebP image.
+        # before the generated one is read.
         JucePlugin_LV2URI="${TOVIDRELL_LV2_URI}"
-        JUCE_USE_WEBP=0
         # LV2 hosts file the plug-in under "envelope", a kind of dynamics effect: it applies an
         # envelope to its input. Its licence goes with its metadata.
         JUCE_LV2_PLUGIN_CLASS="lv2:EnvelopePlugin"
@@ -97,16 +96,8 @@ target_link_libraries(ToviDrell
         juce::juce_recommended_config_flags
         tovidrell_warnings)
 
-# A distribution's package links the system's zlib, libpng and libjpeg, which its security
-# updates reach, instead of compiling the framework's own copies into the plug-in.
-option(TOVIDRELL_SYSTEM_IMAGE_LIBRARIES "Link the system's zlib, libpng and libjpeg instead of the framework's copies" OFF)
-if(TOVIDRELL_SYSTEM_IMAGE_LIBRARIES)
-    find_package(ZLIB REQUIRED)
-    find_package(PNG REQUIRED)
-    find_package(JPEG REQUIRED)
-    target_compile_definitions(ToviDrell PUBLIC JUCE_INCLUDE_ZLIB_CODE=0 JUCE_INCLUDE_PNGLIB_CODE=0 JUCE_INCLUDE_JPEGLIB_CODE=0)
-    target_link_libraries(ToviDrell PRIVATE ZLIB::ZLIB PNG::PNG JPEG::JPEG)
-endif()
+include(cmake/ImageLibraries.cmake)
+tovidrell_link_image_libraries(ToviDrell PUBLIC)
 
 # The CLAP: the same processor behind the project's own CLAP client (source/clap) on the CLAP
 # headers Debian ships. "tremolo" is the format's standard feature for a periodic volume

@@ -5,12 +5,16 @@
 # (build-aarch64/, and its zip and Debian package in out/), the Debian package (out/), the sanitizer
 # build (build-sanitize/: clang, ASan + UBSan + fuzzer coverage) and the ThreadSanitizer build
 # (build-tsan/). Each build's output goes to DIR/NAME.log and, once it ends, its exit status and
-# seconds to DIR/NAME.status ("0 166"); the first build that fails ends the script.
-#   bash scripts/build-test-trees.sh DIR
+# seconds to DIR/NAME.status ("0 166"); the first build that fails ends the script. NAMEs, when
+# given, build those trees alone, in the order given.
+#   bash scripts/build-test-trees.sh DIR [NAME...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 dir="$1"
+shift
+names=("$@")
+[ ${#names[@]} -gt 0 ] || names=(windows aarch64 package sanitizer tsan)
 mkdir -p "$dir"
 rm -f "$dir"/*.status "$dir"/*.log
 
@@ -36,7 +40,7 @@ build_tsan() {
   cmake --build build-tsan --target ToviDrell_VST3 ToviDrell_LV2 ToviDrell_CLAP thread_stress_tests liberties_tests
 }
 
-for name in windows aarch64 package sanitizer tsan; do
+for name in "${names[@]}"; do
   start=$(date +%s)
   status=0
   "build_$name" > "$dir/$name.log" 2>&1 || status=$?

@@ -3,8 +3,11 @@
 # Builds everything and runs every test, phase by phase:
 #   set-up, source checks (GitHub Actions file validated, SPDX lines), display, install and uninstall (the first
 #   README command), release build, release tests, Qtractor (the LV2 plug-in and the CLAP in Qtractor itself, on
-#   its beats), MusE (the LV2 plug-in in MusE itself, on its beats).
-# While the build moves onto Debian's JUCE, the Windows, 64-bit ARM, Debian package, sanitizer, fuzzing and
+#   its beats), MusE (the LV2 plug-in in MusE itself, on its beats), Windows build (MinGW-w64) and Windows tests
+#   (under Wine).
+# The Windows build runs beside the tests from the release tests on (scripts/build-test-trees.sh); its phase
+# waits for it and shows its output.
+# While the build moves onto Debian's JUCE, the 64-bit ARM, Debian package, sanitizer, fuzzing and
 # ThreadSanitizer phases are left out: the README says so, and they come back one by one.
 # Starts its own X server for the editor tests. Ends with one line per phase.
 set -euo pipefail
@@ -13,7 +16,7 @@ cd "$root"
 
 [ $# -eq 0 ] || { echo "usage: $0" >&2; exit 2; }
 release_dir=build
-logs=(build/ctest-release.log)
+logs=(build/ctest-release.log build-windows/ctest-windows.log)
 
 summary=()
 phase_name=""
@@ -34,6 +37,7 @@ finish() {
 report() {
   local code=$?
   [ -n "$phase_name" ] && summary+=("$(printf '%-22s %-44s %5d s' "$phase_name" "FAILED" $(( $(date +%s) - phase_start )))")
+  [ -n "${trees_pid:-}" ] && kill -- "-$trees_pid" 2>/dev/null || true
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
   echo
   echo "=== Summary"
@@ -101,6 +105,13 @@ cmake --build "$release_dir"
 finish "built"
 
 begin "release tests"
+# The builds the later phases need go on beside the tests, one after another and at the lowest
+# priority: the tests mostly wait (for windows to draw, for Qtractor's sessions in real time)
+# and take the processor first when they need it. In a session of its own, to be ended with
+# the command.
+trees="$root/build/test-trees"
+setsid nice -n 19 bash scripts/build-test-trees.sh "$trees" windows &
+trees_pid=$!
 run_ctest "$release_dir/ctest-release.log" --test-dir "$release_dir"
 finish "$(ctest_counts "$release_dir/ctest-release.log")"
 
@@ -122,3 +133,30 @@ case $muse_status in
   2) finish "not measured: JACK dropped periods" ;;
   *) exit 1 ;;
 esac
+
+# Waits for one of the builds beside the tests and shows its output; the phase fails with it.
+# Prints how long the build itself took.
+await_tree() {
+  local name="$1" status="$trees/$1.status"
+  while [ ! -f "$status" ] && kill -0 "$trees_pid" 2>/dev/null; do sleep 1; done
+  cat "$trees/$name.log"
+  [ -f "$status" ] || { echo "the $name build did not run: an earlier build failed" >&2; return 1; }
+  read -r tree_status tree_seconds < "$status"
+  [ "$tree_status" -eq 0 ] || { echo "the $name build failed: $trees/$name.log" >&2; return 1; }
+}
+
+begin "Windows build"
+await_tree windows
+finish "built with MinGW-w64 (${tree_seconds} s), zipped in out/"
+
+begin "Windows tests"
+windows_tests_status=0
+export WINEPREFIX="$root/build-windows/wine-prefix"
+# A new prefix is made before the tests list themselves through Wine, which a first start would
+# keep waiting past their discovery's time limit.
+WINEDEBUG=-all wineboot -i >/dev/null 2>&1 || true
+run_ctest build-windows/ctest-windows.log --test-dir build-windows || windows_tests_status=$?
+wineserver -k 2>/dev/null || true
+unset WINEPREFIX
+[ $windows_tests_status -eq 0 ] || exit $windows_tests_status
+finish "$(ctest_counts build-windows/ctest-windows.log), under Wine"

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
+// The scale helpers ask Windows for a window's DPI.
+#define JUCE_CORE_INCLUDE_NATIVE_HEADERS 1
+
 #include "ClapEditor.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>

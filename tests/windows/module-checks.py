@@ -17,7 +17,7 @@ SYSTEM_DLLS = {
     "advapi32.dll", "comctl32.dll", "comdlg32.dll", "d2d1.dll", "d3d11.dll", "dbghelp.dll", "dcomp.dll",
     "dwmapi.dll", "dwrite.dll", "dxgi.dll", "gdi32.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll",
     "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "version.dll", "wininet.dll", "winmm.dll",
-    "ws2_32.dll", "uxtheme.dll", "opengl32.dll",
+    "ws2_32.dll", "uxtheme.dll", "opengl32.dll", "shcore.dll",
 }
 STRINGS = [("CompanyName", "Quillfen"), ("FileDescription", "ToviDrell"), ("FileVersion", "1.0.2"),
            ("ProductName", "ToviDrell"), ("ProductVersion", "1.0.2")]
