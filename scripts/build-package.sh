@@ -5,9 +5,7 @@
 #   bash scripts/build-package.sh arm64  -> out/tovidrell_<version>_arm64.deb, cross-built with
 #                                           Debian's cross compiler (scripts/build-aarch64.sh)
 # The project is copied to out/package-build (out/package-build-arm64) first, so the working
-# tree stays clean. The framework and the CLAP wrapper come from the archives beside the project
-# (or TOVIDRELL_JUCE_ARCHIVE and TOVIDRELL_CLAP_ARCHIVE) when they are there, otherwise CMake
-# downloads them.
+# tree stays clean. The framework is Debian's, as the set-up unpacked it (scripts/install-deps.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -46,19 +44,10 @@ else
 fi
 test -f "$source_dir/debian/rules" || { echo "could not copy the project to $source_dir" >&2; exit 1; }
 
-# The copies beside the project, named by their full paths, for the build in the staged copy.
-use_archive() {
-  local variable="$1" archive="$2"
-  if [ -f "$archive" ]; then
-    export "$variable=$(cd "$(dirname "$archive")" && pwd)/$(basename "$archive")"
-  else
-    unset "$variable"
-  fi
-}
-use_archive TOVIDRELL_JUCE_ARCHIVE "${TOVIDRELL_JUCE_ARCHIVE:-$root/../shared/deps/JUCE-8.0.12.tar.xz}"
-use_archive TOVIDRELL_CLAP_ARCHIVE "${TOVIDRELL_CLAP_ARCHIVE:-$root/../shared/deps/clap-juce-extensions-51a9359.tar.xz}"
-
-# debhelper gives the build a HOME of its own, so the compiler cache is named explicitly.
+# debhelper gives the build a HOME of its own, so the set-up's folder and the compiler cache are
+# named explicitly.
+TOVIDRELL_DEPS_DIR="${TOVIDRELL_DEPS_DIR:-$HOME/.cache/tovidrell-deps}"
+export TOVIDRELL_DEPS_DIR
 if command -v ccache >/dev/null; then
   CCACHE_DIR="$(ccache -k cache_dir)"
   export CCACHE_DIR

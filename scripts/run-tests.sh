@@ -153,8 +153,10 @@ begin "Windows tests"
 windows_tests_status=0
 export WINEPREFIX="$root/build-windows/wine-prefix"
 # A new prefix is made before the tests list themselves through Wine, which a first start would
-# keep waiting past their discovery's time limit.
+# keep waiting past their discovery's time limit; it goes on setting itself up after wineboot
+# returns, and a program started meanwhile can fail to start, so the wait is for its server to end.
 WINEDEBUG=-all wineboot -i >/dev/null 2>&1 || true
+wineserver -w
 run_ctest build-windows/ctest-windows.log --test-dir build-windows || windows_tests_status=$?
 wineserver -k 2>/dev/null || true
 unset WINEPREFIX
