@@ -4,11 +4,11 @@
 #   set-up, source checks (GitHub Actions file validated, SPDX lines), display, install and uninstall (the first
 #   README command), release build, release tests, Qtractor (the LV2 plug-in and the CLAP in Qtractor itself, on
 #   its beats), MusE (the LV2 plug-in in MusE itself, on its beats), Windows build (MinGW-w64) and Windows tests
-#   (under Wine).
-# The Windows build runs beside the tests from the release tests on (scripts/build-test-trees.sh); its phase
-# waits for it and shows its output.
-# While the build moves onto Debian's JUCE, the 64-bit ARM, Debian package, sanitizer, fuzzing and
-# ThreadSanitizer phases are left out: the README says so, and they come back one by one.
+#   (under Wine), Debian package (amd64: built, linted, installed, loaded, removed).
+# The Windows build and the package build run beside the tests from the release tests on
+# (scripts/build-test-trees.sh); their phases wait for them and show their output.
+# While the build moves onto Debian's JUCE, the 64-bit ARM (and with it the arm64 package), sanitizer,
+# fuzzing and ThreadSanitizer phases are left out: the README says so, and they come back one by one.
 # Starts its own X server for the editor tests. Ends with one line per phase.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -110,7 +110,7 @@ begin "release tests"
 # and take the processor first when they need it. In a session of its own, to be ended with
 # the command.
 trees="$root/build/test-trees"
-setsid nice -n 19 bash scripts/build-test-trees.sh "$trees" windows &
+setsid nice -n 19 bash scripts/build-test-trees.sh "$trees" windows package &
 trees_pid=$!
 run_ctest "$release_dir/ctest-release.log" --test-dir "$release_dir"
 finish "$(ctest_counts "$release_dir/ctest-release.log")"
@@ -162,3 +162,9 @@ wineserver -k 2>/dev/null || true
 unset WINEPREFIX
 [ $windows_tests_status -eq 0 ] || exit $windows_tests_status
 finish "$(ctest_counts build-windows/ctest-windows.log), under Wine"
+
+begin "Debian package"
+await_tree package
+version="$(dpkg-parsechangelog -l debian/changelog -S Version)"
+bash tests/package/test-package.sh "out/tovidrell_${version}_amd64.deb" build --same-code
+finish "amd64 (${tree_seconds} s): linted, installed, loaded, removed"
