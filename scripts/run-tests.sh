@@ -4,11 +4,12 @@
 #   set-up, source checks (GitHub Actions file validated, SPDX lines), display, install and uninstall (the first
 #   README command), release build, release tests, Qtractor (the LV2 plug-in and the CLAP in Qtractor itself, on
 #   its beats), MusE (the LV2 plug-in in MusE itself, on its beats), Windows build (MinGW-w64) and Windows tests
-#   (under Wine), Debian package (amd64: built, linted, installed, loaded, removed).
-# The Windows build and the package build run beside the tests from the release tests on
+#   (under Wine), 64-bit ARM build (Debian's cross compiler) and its tests (under qemu), Debian packages (amd64:
+#   built, linted, installed, loaded, removed; arm64: cross-built, linted, its plug-ins loaded under qemu).
+# The Windows, 64-bit ARM and package builds run beside the tests from the release tests on
 # (scripts/build-test-trees.sh); their phases wait for them and show their output.
-# While the build moves onto Debian's JUCE, the 64-bit ARM (and with it the arm64 package), sanitizer,
-# fuzzing and ThreadSanitizer phases are left out: the README says so, and they come back one by one.
+# While the build moves onto Debian's JUCE, the sanitizer, fuzzing and ThreadSanitizer phases are left
+# out: the README says so, and they come back one by one.
 # Starts its own X server for the editor tests. Ends with one line per phase.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,7 +17,7 @@ cd "$root"
 
 [ $# -eq 0 ] || { echo "usage: $0" >&2; exit 2; }
 release_dir=build
-logs=(build/ctest-release.log build-windows/ctest-windows.log)
+logs=(build/ctest-release.log build-windows/ctest-windows.log build-aarch64/ctest-aarch64.log)
 
 summary=()
 phase_name=""
@@ -110,7 +111,7 @@ begin "release tests"
 # and take the processor first when they need it. In a session of its own, to be ended with
 # the command.
 trees="$root/build/test-trees"
-setsid nice -n 19 bash scripts/build-test-trees.sh "$trees" windows package &
+setsid nice -n 19 bash scripts/build-test-trees.sh "$trees" windows aarch64 package &
 trees_pid=$!
 run_ctest "$release_dir/ctest-release.log" --test-dir "$release_dir"
 finish "$(ctest_counts "$release_dir/ctest-release.log")"
@@ -163,8 +164,18 @@ unset WINEPREFIX
 [ $windows_tests_status -eq 0 ] || exit $windows_tests_status
 finish "$(ctest_counts build-windows/ctest-windows.log), under Wine"
 
-begin "Debian package"
+begin "64-bit ARM build"
+await_tree aarch64
+finish "cross-built (${tree_seconds} s), zip and package in out/"
+
+begin "64-bit ARM tests"
+run_ctest build-aarch64/ctest-aarch64.log --test-dir build-aarch64
+left_out=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Disabled\)' build-aarch64/ctest-aarch64.log || true)
+finish "$(ctest_counts build-aarch64/ctest-aarch64.log), under qemu, ${left_out} left out"
+
+begin "Debian packages"
 await_tree package
 version="$(dpkg-parsechangelog -l debian/changelog -S Version)"
 bash tests/package/test-package.sh "out/tovidrell_${version}_amd64.deb" build --same-code
-finish "amd64 (${tree_seconds} s): linted, installed, loaded, removed"
+bash tests/package/test-cross-package.sh "out/tovidrell_${version}_arm64.deb" build-aarch64 "out/tovidrell_${version}_amd64.deb"
+finish "amd64 (${tree_seconds} s) and arm64: linted, loaded"
