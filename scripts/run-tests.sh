@@ -5,11 +5,11 @@
 #   README command), release build, release tests, Qtractor (the LV2 plug-in and the CLAP in Qtractor itself, on
 #   its beats), MusE (the LV2 plug-in in MusE itself, on its beats), Windows build (MinGW-w64) and Windows tests
 #   (under Wine), 64-bit ARM build (Debian's cross compiler) and its tests (under qemu), Debian packages (amd64:
-#   built, linted, installed, loaded, removed; arm64: cross-built, linted, its plug-ins loaded under qemu).
-# The Windows, 64-bit ARM and package builds run beside the tests from the release tests on
-# (scripts/build-test-trees.sh); their phases wait for them and show their output.
-# While the build moves onto Debian's JUCE, the sanitizer, fuzzing and ThreadSanitizer phases are left
-# out: the README says so, and they come back one by one.
+#   built, linted, installed, loaded, removed; arm64: cross-built, linted, its plug-ins loaded under qemu),
+#   sanitizer build (clang: AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing coverage in one), sanitizer
+#   tests, fuzzing (FUZZ_SECONDS per target, 60 by default), ThreadSanitizer build, thread stress test.
+# The Windows, 64-bit ARM, package, sanitizer and ThreadSanitizer builds run beside the tests from the release
+# tests on (scripts/build-test-trees.sh); their phases wait for them and show their output.
 # Starts its own X server for the editor tests. Ends with one line per phase.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -17,7 +17,9 @@ cd "$root"
 
 [ $# -eq 0 ] || { echo "usage: $0" >&2; exit 2; }
 release_dir=build
-logs=(build/ctest-release.log build-windows/ctest-windows.log build-aarch64/ctest-aarch64.log)
+logs=(build/ctest-release.log build-windows/ctest-windows.log build-aarch64/ctest-aarch64.log build-sanitize/ctest-sanitize.log
+      build-tsan/ctest-tsan.log)
+fuzz_seconds="${FUZZ_SECONDS:-60}"
 
 summary=()
 phase_name=""
@@ -111,7 +113,7 @@ begin "release tests"
 # and take the processor first when they need it. In a session of its own, to be ended with
 # the command.
 trees="$root/build/test-trees"
-setsid nice -n 19 bash scripts/build-test-trees.sh "$trees" windows aarch64 package &
+setsid nice -n 19 bash scripts/build-test-trees.sh "$trees" &
 trees_pid=$!
 run_ctest "$release_dir/ctest-release.log" --test-dir "$release_dir"
 finish "$(ctest_counts "$release_dir/ctest-release.log")"
@@ -179,3 +181,25 @@ version="$(dpkg-parsechangelog -l debian/changelog -S Version)"
 bash tests/package/test-package.sh "out/tovidrell_${version}_amd64.deb" build --same-code
 bash tests/package/test-cross-package.sh "out/tovidrell_${version}_arm64.deb" build-aarch64 "out/tovidrell_${version}_amd64.deb"
 finish "amd64 (${tree_seconds} s) and arm64: linted, loaded"
+
+begin "sanitizer build"
+await_tree sanitizer
+finish "built (clang, ASan + UBSan + fuzzer coverage, ${tree_seconds} s)"
+
+begin "sanitizer tests"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  run_ctest build-sanitize/ctest-sanitize.log --test-dir build-sanitize
+finish "$(ctest_counts build-sanitize/ctest-sanitize.log)"
+
+begin "fuzzing"
+bash scripts/fuzz.sh "$fuzz_seconds" | tee build-sanitize/fuzz-summary.log
+finish "$(grep -c 'no finding' build-sanitize/fuzz-summary.log) targets without a finding"
+
+begin "thread sanitizer build"
+await_tree tsan
+finish "built (clang, TSan, ${tree_seconds} s)"
+
+begin "thread stress test"
+TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=0:exitcode=66:second_deadlock_stack=1" \
+  run_ctest build-tsan/ctest-tsan.log --test-dir build-tsan
+finish "$(ctest_counts build-tsan/ctest-tsan.log), no unsuppressed race"
