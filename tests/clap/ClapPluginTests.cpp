@@ -47,7 +47,7 @@ TEST (ClapEntry, OffersOnePluginWithItsIdentity)
     EXPECT_STREQ (descriptor->id, "com.quillfen.tovidrell");
     EXPECT_STREQ (descriptor->name, "ToviDrell");
     EXPECT_STREQ (descriptor->vendor, "Quillfen");
-    EXPECT_STREQ (descriptor->version, "1.0.2");
+    EXPECT_STREQ (descriptor->version, TOVIDRELL_VERSION);
     EXPECT_STREQ (descriptor->url, "");
     EXPECT_STREQ (descriptor->manual_url, "");
     EXPECT_STREQ (descriptor->support_url, "");

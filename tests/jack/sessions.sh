@@ -10,10 +10,33 @@ start_jack_and_display() {
   local period="$1" screen="$2"
   pids=()
   jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "$period" > "$out/jackd.log" 2>&1 & pids+=($!)
-  Xvfb -displayfd 5 -screen 0 "${screen}x24" -nolisten tcp 5> "$out/display" 2> "$out/xvfb.log" & pids+=($!)
-  for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.1; done
-  export DISPLAY=":$(cat "$out/display")"
+  start_display "$screen"
   for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
+}
+
+# An Xvfb that answers: the display it names must take a client before a host starts on it. On a
+# busy machine another server may take or drop that display meanwhile (a host then "could not
+# connect to display"), so a server that does not answer is ended and another started.
+start_display() {
+  local screen="$1" xvfb_pid try
+  for try in 1 2 3; do
+    rm -f "$out/display"
+    Xvfb -displayfd 5 -screen 0 "${screen}x24" -nolisten tcp 5> "$out/display" 2> "$out/xvfb.log" &
+    xvfb_pid=$!
+    # The number is whole once its line ends.
+    for _ in $(seq 100); do [ "$(tail -c 1 "$out/display" 2>/dev/null | od -An -c | tr -d ' ')" = '\n' ] && break; sleep 0.1; done
+    export DISPLAY=":$(tr -d '\n' < "$out/display" 2>/dev/null)"
+    for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.1; done
+    if xdpyinfo > /dev/null 2>&1; then
+      pids+=("$xvfb_pid")
+      return 0
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  done
+  cat "$out/xvfb.log" >&2
+  echo "no virtual display answered" >&2
+  return 1
 }
 
 # Ends the host (its process in host_pid, given five seconds), then everything in pids.

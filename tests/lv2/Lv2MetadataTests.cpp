@@ -106,7 +106,7 @@ TEST (Lv2Metadata, IdentityAsHostsShowIt)
     auto* release = lilv_world_get (world().world, project, world().uri ("http://usefulinc.com/ns/doap#release"), nullptr);
     lilv_node_free (project);
     ASSERT_NE (release, nullptr);
-    EXPECT_EQ (objects (release, "http://usefulinc.com/ns/doap#revision"), std::set<std::string> { "1.0.2" });
+    EXPECT_EQ (objects (release, "http://usefulinc.com/ns/doap#revision"), std::set<std::string> { TOVIDRELL_VERSION });
     lilv_node_free (release);
 }
 

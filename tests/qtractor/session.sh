@@ -145,6 +145,15 @@ fi
 transport_pid=$!
 pids=("$transport_pid" "${pids[@]}")
 for _ in $(seq 100); do grep -q '^sr=' "$out/transport.log" 2>/dev/null && break; sleep 0.1; done
+# The transport's clients may register their ports after it prints its rate: connecting waits for
+# the ports themselves, as a slow machine shows ("tbsrc:out_1 not a valid port").
+transport_ports() {
+  local listed port
+  listed=$(jack_lsp 2>/dev/null)
+  for port in tbsrc:out_1 tbsrc:out_2 tbrec:in_1 tbrec:in_2; do grep -qx "$port" <<< "$listed" || return 1; done
+}
+for _ in $(seq 300); do transport_ports && break; sleep 0.1; done
+transport_ports || { cat "$out/transport.log" >&2; echo "the transport's JACK ports did not appear" >&2; exit 1; }
 before=$(grep -c XRun "$out/jackd.log" || true)
 jack_connect tbsrc:out_1 Qtractor:Master/in_1
 jack_connect tbsrc:out_2 Qtractor:Master/in_2

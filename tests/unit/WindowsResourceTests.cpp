@@ -37,8 +37,8 @@ TEST (WindowsResources, VersionResourceCarriesExactlyTheFiveStrings)
             values.add (line.trim().fromFirstOccurrenceOf ("VALUE ", false, false).removeCharacters (" "));
 
     const juce::StringArray expected { "\"CompanyName\",\"Quillfen\\0\"", "\"FileDescription\",\"ToviDrell\\0\"",
-                                       "\"FileVersion\",\"1.0.2\\0\"", "\"ProductName\",\"ToviDrell\\0\"",
-                                       "\"ProductVersion\",\"1.0.2\\0\"" };
+                                       "\"FileVersion\",\"" TOVIDRELL_VERSION "\\0\"", "\"ProductName\",\"ToviDrell\\0\"",
+                                       "\"ProductVersion\",\"" TOVIDRELL_VERSION "\\0\"" };
     EXPECT_EQ (values, expected);
 }
 

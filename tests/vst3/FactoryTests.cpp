@@ -142,7 +142,7 @@ TEST (Factory, ClassTableInAllThreeForms)
         EXPECT_STREQ (extended.subCategories, e.subCategories);
         EXPECT_EQ (extended.classFlags, 0u);
         EXPECT_STREQ (extended.vendor, "Quillfen");
-        EXPECT_STREQ (extended.version, "1.0.2");
+        EXPECT_STREQ (extended.version, TOVIDRELL_VERSION);
         EXPECT_STREQ (extended.sdkVersion, "VST 3.8.0");
 
         EXPECT_STREQ (wide.category, e.category);
@@ -150,7 +150,7 @@ TEST (Factory, ClassTableInAllThreeForms)
         EXPECT_STREQ (wide.subCategories, e.subCategories);
         EXPECT_EQ (wide.classFlags, 0u);
         EXPECT_EQ (vst3host::toUtf8 (wide.vendor), "Quillfen");
-        EXPECT_EQ (vst3host::toUtf8 (wide.version), "1.0.2");
+        EXPECT_EQ (vst3host::toUtf8 (wide.version), TOVIDRELL_VERSION);
         EXPECT_EQ (vst3host::toUtf8 (wide.sdkVersion), "VST 3.8.0");
     }
 }

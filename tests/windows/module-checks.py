@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: AGPL-3.0-or-later
-"""module-checks.py MODULE
+"""module-checks.py MODULE VERSION
 
 What Windows and its hosts read of the built Windows module, read with pefile (Debian's
 python3-pefile): a 64-bit DLL that exports the three VST3 entry points and nothing else, imports
-only Windows' own DLLs, carries the version resource and the manifest the product defines.
+only Windows' own DLLs, carries the version resource (of the build's VERSION, as "1.0.2") and the manifest the product
+defines.
 Prints each check; exits 1 when one fails."""
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -19,8 +20,9 @@ SYSTEM_DLLS = {
     "oleaut32.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "version.dll", "wininet.dll", "winmm.dll",
     "ws2_32.dll", "uxtheme.dll", "opengl32.dll", "shcore.dll",
 }
-STRINGS = [("CompanyName", "Quillfen"), ("FileDescription", "ToviDrell"), ("FileVersion", "1.0.2"),
-           ("ProductName", "ToviDrell"), ("ProductVersion", "1.0.2")]
+def strings(version):
+    return [("CompanyName", "Quillfen"), ("FileDescription", "ToviDrell"), ("FileVersion", version),
+            ("ProductName", "ToviDrell"), ("ProductVersion", version)]
 RT_MANIFEST = 24
 
 failures = []
@@ -33,9 +35,10 @@ def check(what, ok, detail=""):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
     pe = pefile.PE(sys.argv[1])
+    version = sys.argv[2]
 
     check("a 64-bit x86 DLL", pe.FILE_HEADER.Machine == 0x8664 and pe.is_dll()
           and pe.OPTIONAL_HEADER.Magic == 0x20b, hex(pe.FILE_HEADER.Machine))
@@ -49,9 +52,11 @@ def main():
     check("imports only Windows' own DLLs", not foreign, ", ".join(foreign))
 
     fixed = pe.VS_FIXEDFILEINFO[0]
-    check("fixed file and product version 1.0.2.0",
+    major, minor, patch = (int(part) for part in version.split("."))
+    ms, ls = (major << 16) | minor, patch << 16
+    check(f"fixed file and product version {version}.0",
           (fixed.FileVersionMS, fixed.FileVersionLS, fixed.ProductVersionMS, fixed.ProductVersionLS)
-          == (0x10000, 0x20000, 0x10000, 0x20000),
+          == (ms, ls, ms, ls),
           f"{fixed.FileVersionMS:#x} {fixed.FileVersionLS:#x} {fixed.ProductVersionMS:#x} {fixed.ProductVersionLS:#x}")
     check("flags mask, flags, operating system, file type and subtype all 0",
           (fixed.FileFlagsMask, fixed.FileFlags, fixed.FileOS, fixed.FileType, fixed.FileSubtype) == (0, 0, 0, 0, 0))
@@ -64,7 +69,7 @@ def main():
             for var in getattr(entry, "Var", []):
                 translations.append(var.entry)
     check("one string table, 040904E4", [t[0].upper() for t in tables] == ["040904E4"], str([t[0] for t in tables]))
-    check("its five strings, in order, and no others", len(tables) == 1 and tables[0][1] == STRINGS,
+    check("its five strings, in order, and no others", len(tables) == 1 and tables[0][1] == strings(version),
           str(tables[0][1] if tables else None))
     check("translation 0x0409, code page 1252", translations == [{b"Translation": "0x0409 0x04e4"}], str(translations))
 
