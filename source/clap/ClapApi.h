@@ -2,7 +2,7 @@
 #pragma once
 // The CLAP interface as the plug-in and the project's CLAP host use it: Debian's CLAP 1.1.1
 // headers (shipped with dpf-source), and the four extensions used here that those headers leave
-// out, declared as the CLAP specification defines them (their IDs, layouts and flags are part of
+// out, declared as the CLAP format defines them (their IDs, layouts and flags are part of
 // the binary interface and must not change).
 
 #include <clap/entry.h>

@@ -93,11 +93,7 @@ ClapEditor::~ClapEditor() = default;
 bool ClapEditor::isValid() const noexcept { return window->hasEditor(); }
 juce::Rectangle<int> ClapEditor::physicalSize() const { return window->physicalSize(); }
 
-bool ClapEditor::setHostScale (float scale)
-{
-    window->setHostScale (scale);
-    return true;
-}
+void ClapEditor::setHostScale (float scale) { window->setHostScale (scale); }
 
 void ClapEditor::attachTo (void* nativeParent) { window->attachTo (nativeParent); }
 void ClapEditor::setShown (bool shown) { window->setVisible (shown); }

@@ -19,7 +19,7 @@ public:
     /** The size the host's window must have, in its pixels. */
     juce::Rectangle<int> physicalSize() const;
 
-    bool setHostScale (float scale);
+    void setHostScale (float scale);
     void attachTo (void* nativeParent);
     void setShown (bool shown);
 

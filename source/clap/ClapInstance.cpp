@@ -21,15 +21,6 @@ const Extension* hostExtension (const clap_host* host, const char* id)
     return host->get_extension != nullptr ? static_cast<const Extension*> (host->get_extension (host, id)) : nullptr;
 }
 
-void copyText (const juce::String& text, char* destination, size_t size)
-{
-    if (size == 0)
-        return;
-
-    text.copyToUTF8 (destination, size);
-    destination[size - 1] = 0;
-}
-
 const char* portType (const juce::AudioChannelSet& set)
 {
     if (set == juce::AudioChannelSet::mono())
@@ -241,7 +232,7 @@ bool ClapInstance::audioPortInfo (uint32_t index, bool isInput, clap_audio_port_
     const auto layout = shownLayout (*bus);
     info = {};
     info.id = isInput ? index : outputPortIdBase + index;
-    copyText (bus->getName(), info.name, sizeof (info.name));
+    bus->getName().copyToUTF8 (info.name, sizeof (info.name));
     info.flags = index == 0 ? CLAP_AUDIO_PORT_IS_MAIN : 0;
     info.channel_count = static_cast<uint32_t> (layout.size());
     info.port_type = portType (layout);
@@ -263,7 +254,7 @@ bool ClapInstance::portConfig (uint32_t index, clap_audio_ports_config& config) 
     const auto& [name, layout] = portConfigs[index];
     config = {};
     config.id = index;
-    copyText (name, config.name, sizeof (config.name));
+    juce::String (name).copyToUTF8 (config.name, sizeof (config.name));
     config.input_port_count = static_cast<uint32_t> (layout.inputBuses.size());
     config.output_port_count = static_cast<uint32_t> (layout.outputBuses.size());
     config.has_main_input = ! layout.inputBuses.isEmpty();
@@ -325,7 +316,7 @@ bool ClapInstance::parameterInfo (uint32_t index, clap_param_info& info) const
     if (parameter.isDiscrete())
         info.flags |= CLAP_PARAM_IS_STEPPED;
 
-    copyText (parameter.getName (CLAP_NAME_SIZE), info.name, sizeof (info.name));
+    parameter.getName (CLAP_NAME_SIZE).copyToUTF8 (info.name, sizeof (info.name));
     info.min_value = 0.0;
     info.max_value = 1.0;
     info.default_value = parameter.getDefaultValue();
@@ -360,7 +351,7 @@ bool ClapInstance::parameterText (clap_id id, double value, char* text, uint32_t
     if (entry == nullptr || text == nullptr || size == 0)
         return false;
 
-    copyText (entry->parameter->getText (static_cast<float> (value), static_cast<int> (size)), text, size);
+    entry->parameter->getText (static_cast<float> (value), static_cast<int> (size)).copyToUTF8 (text, size);
     return true;
 }
 
@@ -592,7 +583,8 @@ bool ClapInstance::guiSetScale (double scale)
         return false;
 
     const juce::MessageManagerLock lock;
-    return editor->setHostScale (static_cast<float> (scale));
+    editor->setHostScale (static_cast<float> (scale));
+    return true;
 }
 
 bool ClapInstance::guiSize (uint32_t& width, uint32_t& height)

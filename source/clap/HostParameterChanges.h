@@ -32,11 +32,6 @@ public:
     void reportGestureBegin() noexcept { begins.fetch_add (1); }
     void reportGestureEnd() noexcept { ends.fetch_add (1); }
 
-    bool hasPending() const noexcept
-    {
-        return valueSerial.load() != sentSerial || begins.load() != sentBegins || ends.load() != sentEnds;
-    }
-
     /** Hands each pending event to send (a callable taking a Kind and a value, returning false when
         the host's list is full), stopping at the first refused: the rest waits for the next call. */
     template <typename Send>
