@@ -39,7 +39,7 @@ WINDOWS_PACKAGES=(
 AARCH64_PACKAGES=(g++-aarch64-linux-gnu gcc-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user)
 # Test frameworks, sanitizer runtimes, the virtual display and a tracer of what the X server
 # answers, the LV2 test hosts, Ardour, lintian, the LV2 hosts that speak no atoms (ffmpeg, lv2file,
-# ecasound, PipeWire), and Qtractor and MusE with what their headless sessions are built and
+# ecasound, GStreamer, PipeWire), and Qtractor and MusE with what their headless sessions are built and
 # measured with (JACK, the ALSA headers, NumPy, xdotool to see MusE's "Plugin not found" box).
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -47,7 +47,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev
   libsuil-dev lv2-dev lilv-utils sordi ardour lintian
   xtrace
-  ffmpeg lv2file ecasound pipewire-bin wireplumber dbus-daemon
+  ffmpeg lv2file ecasound pipewire-bin wireplumber dbus-daemon gstreamer1.0-tools gstreamer1.0-plugins-bad
   qtractor jackd2 libjack-jackd2-dev libasound2-dev python3-numpy
   muse xdotool
 )

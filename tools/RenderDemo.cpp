@@ -154,24 +154,24 @@ Players lv2Players (const std::string& bundlePath, const Take& take)
         return players;
     }
 
-    // Mix is the one property the plug-in lets a host write.
-    const auto writable = owner->bundleWorld.world.writableProperties (plugin);
-    const auto mixUrid = writable.size() == 1 ? owner->urids.map (writable.front().c_str()) : 0;
+    // Mix is a control port, which hosts set by its name.
+    lv2host::World::ControlPort mixPort;
 
-    if (mixUrid == 0)
+    if (! owner->bundleWorld.world.findControlPort (plugin, "Mix", mixPort))
     {
-        players.error = "The LV2 plug-in does not name one writable property";
+        players.error = "The LV2 plug-in has no control port named Mix";
         return players;
     }
 
     // LV2 hosts send a time position when the transport starts, then none while it rolls.
-    const auto player = [take, mixUrid] (lv2host::PluginInstance& instance)
+    const auto player = [take, mixPort] (lv2host::PluginInstance& instance)
     {
-        return [&instance, take, mixUrid] (std::vector<std::vector<float>>& block, int n, int start)
+        instance.setControl (mixPort.index, static_cast<float> (take.mix));
+
+        return [&instance, take] (std::vector<std::vector<float>>& block, int n, int start)
         {
             auto position = lv2host::TimePosition::atQuarterNote (take.quarterNoteAt (start), take.tempo);
-            const lv2host::ParameterPoint mix { mixUrid, static_cast<float> (take.mix) };
-            instance.run (block, nullptr, n, start == 0 ? &position : nullptr, &mix, start == 0 ? 1 : 0);
+            instance.run (block, nullptr, n, start == 0 ? &position : nullptr);
         };
     };
 

@@ -7,15 +7,17 @@
 namespace lv2host
 {
 
-AnyPlugin::AnyPlugin (World& w, UridMap& u, const LilvPlugin* p) : world (w), urids (u), plugin (p) { points.reserve (16); }
+AnyPlugin::AnyPlugin (World& w, UridMap& u, const LilvPlugin* p) : world (w), urids (u), plugin (p) {}
 
 bool AnyPlugin::prepare (double sampleRate, int maxBlockSize, const anyhost::Layout& layout)
 {
-    // The plug-in's ports are fixed: stereo main ports, and the sidechain always there.
+    // The plug-in's ports are fixed: stereo main ports.
     if (plugin == nullptr || layout.mainChannels != 2)
         return false;
 
+    // A host keeps its controls' values and the plug-in's state for the new instance.
     const auto state = current != nullptr ? current->saveState() : std::string();
+    const auto controls = current != nullptr ? current->controls() : std::vector<float>();
 
     // A length no buffer can have is the host's own fault: it instantiates nothing.
     current.reset();
@@ -27,6 +29,9 @@ bool AnyPlugin::prepare (double sampleRate, int maxBlockSize, const anyhost::Lay
 
     if (! fresh->isValid())
         return false;
+
+    if (! controls.empty())
+        fresh->setControls (controls);
 
     if (! state.empty())
         fresh->restoreState (state);
@@ -60,17 +65,10 @@ bool AnyPlugin::process (anyhost::Channels& main, anyhost::Channels* sidechain, 
     if (current == nullptr || block.numSamples < 0)
         return false;
 
-    points.clear();
-
-    for (size_t i = 0; i < block.numChanges && points.size() < points.capacity(); ++i)
-    {
+    // A control port holds one value for a run: the block's last change of each parameter.
+    for (size_t i = 0; i < block.numChanges; ++i)
         if (const auto& point = block.changes[i]; point.parameter >= 0 && static_cast<size_t> (point.parameter) < indexed.size())
-        {
-            const auto& [urid, property] = indexed[static_cast<size_t> (point.parameter)];
-            points.push_back ({ urid, static_cast<float> (property.minimum + point.normalised * (property.maximum - property.minimum)),
-                                static_cast<uint32_t> (std::max (point.offset, 0)) });
-        }
-    }
+            setControl (indexed[static_cast<size_t> (point.parameter)], point.normalised);
 
     const auto& t = block.transport;
     const auto differs = [] (double a, double b) { return std::abs (a - b) > 1.0e-9; };
@@ -88,7 +86,7 @@ bool AnyPlugin::process (anyhost::Channels& main, anyhost::Channels* sidechain, 
     auto position = TimePosition::of (t);
     position.frame = frame;
     position.fields = fields;
-    current->run (main, sidechain, block.numSamples, send ? &position : nullptr, points.data(), points.size());
+    current->run (main, sidechain, block.numSamples, send ? &position : nullptr);
     frame += block.numSamples;
 
     if (expected.playing)
@@ -111,57 +109,63 @@ bool AnyPlugin::restoreState (const std::vector<uint8_t>& bytes)
     return current != nullptr && current->restoreState ({ bytes.begin(), bytes.end() });
 }
 
-bool AnyPlugin::findProperty (const std::string& name, World::Property& property)
+bool AnyPlugin::findPort (const std::string& name, World::ControlPort& port)
 {
-    return world.findWritableProperty (plugin, name, property);
+    return world.findControlPort (plugin, name, port);
 }
 
-void AnyPlugin::runNoFrames (const ParameterPoint* point)
+void AnyPlugin::setControl (const World::ControlPort& port, double normalised)
+{
+    current->setControl (port.index, static_cast<float> (port.minimum + normalised * (port.maximum - port.minimum)));
+}
+
+void AnyPlugin::runNoFrames()
 {
     anyhost::Channels silence (2, std::vector<float> (1, 0.0f));
-    current->run (silence, nullptr, 0, nullptr, point, point != nullptr ? 1 : 0);
+    current->run (silence, nullptr, 0);
 }
 
 bool AnyPlugin::setParameter (const std::string& name, double normalised)
 {
-    World::Property property;
+    World::ControlPort port;
 
-    if (current == nullptr || ! findProperty (name, property))
+    if (current == nullptr || ! findPort (name, port))
         return false;
 
-    const ParameterPoint point { urids.map (property.uri.c_str()),
-                                 static_cast<float> (property.minimum + normalised * (property.maximum - property.minimum)) };
-    runNoFrames (&point);
+    setControl (port, normalised);
+    runNoFrames();
     return true;
 }
 
 double AnyPlugin::parameter (const std::string& name)
 {
-    World::Property property;
+    World::ControlPort port;
 
-    if (current == nullptr || ! findProperty (name, property) || ! (property.maximum > property.minimum))
+    if (current == nullptr || ! findPort (name, port) || ! (port.maximum > port.minimum))
         return std::nan ("");
 
-    const auto id = urids.map (property.uri.c_str());
+    // The plug-in's own value, which a restored state may have set apart from the port: it answers
+    // a patch:Get for it under its URI, the port's symbol after the plug-in's.
+    const auto id = urids.map ((std::string (lilv_node_as_uri (lilv_plugin_get_uri (plugin))) + ":" + port.symbol).c_str());
     current->forgetReportedValues();
     current->askForValues (id);
-    runNoFrames (nullptr);
+    runNoFrames();
     float value = 0.0f;
 
     if (! current->reportedValue (id, value))
         return std::nan ("");
 
-    return (static_cast<double> (value) - property.minimum) / (property.maximum - property.minimum);
+    return (static_cast<double> (value) - port.minimum) / (port.maximum - port.minimum);
 }
 
 int AnyPlugin::parameterIndex (const std::string& name)
 {
-    World::Property property;
+    World::ControlPort port;
 
-    if (! findProperty (name, property))
+    if (! findPort (name, port))
         return -1;
 
-    indexed.emplace_back (urids.map (property.uri.c_str()), property);
+    indexed.push_back (port);
     return static_cast<int> (indexed.size() - 1);
 }
 

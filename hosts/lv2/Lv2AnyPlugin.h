@@ -39,8 +39,9 @@ public:
     TimePosition::Fields fields = TimePosition::Fields::barAndBarBeat;
 
 private:
-    bool findProperty (const std::string& name, World::Property& property);
-    void runNoFrames (const ParameterPoint* point);
+    bool findPort (const std::string& name, World::ControlPort& port);
+    void setControl (const World::ControlPort& port, double normalised);
+    void runNoFrames();
 
     World& world;
     UridMap& urids;
@@ -50,8 +51,7 @@ private:
     double rate = 48000.0;
     bool sentPosition = false;
     anyhost::Transport expected; // where the last position sent has moved on to
-    std::vector<std::pair<LV2_URID, World::Property>> indexed; // by parameterIndex
-    std::vector<ParameterPoint> points; // this run's, room kept
+    std::vector<World::ControlPort> indexed; // by parameterIndex
 };
 
 } // namespace lv2host

@@ -57,6 +57,15 @@ public:
     /** Connects a port to null, as a host does with an optional port it leaves unconnected. */
     void leaveUnconnected (uint32_t portIndex);
 
+    /** The host's value of an input control port, as its generic control or automation sets it
+        for the next runs; the enable control's port among them. */
+    void setControl (uint32_t portIndex, float value);
+    float control (uint32_t portIndex) const;
+
+    /** Every control port's value, as a host keeps them beside a plug-in it instantiates again. */
+    std::vector<float> controls() const { return controlValues; }
+    void setControls (const std::vector<float>& values);
+
     /** The value of the host's enable control (1 processes, 0 bypasses). */
     void setEnabled (bool enabled) { enabledValue = enabled ? 1.0f : 0.0f; }
     bool isEnabled() const { return enabledValue > 0.5f; }
@@ -104,6 +113,7 @@ private:
     std::vector<uint8_t> atomInput, atomOutput;
     std::vector<float> controlValues;
     float enabledValue = 1.0f;
+    uint32_t enabledPort = UINT32_MAX;
     std::string enabledSymbol; // the port that carries the host's enable control, saved with the state
 
     std::map<LV2_URID, float> reported;

@@ -75,6 +75,7 @@ void PluginInstance::connectPorts()
             if (input && designation != nullptr && lilv_node_equals (designation, world.uri (LV2_CORE__enabled)))
             {
                 enabledSymbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
+                enabledPort = i;
                 lilv_instance_connect_port (instance, i, &enabledValue);
             }
             else
@@ -133,6 +134,28 @@ void PluginInstance::leaveUnconnected (uint32_t portIndex)
     for (auto& audio : audioPorts)
         if (audio.index == portIndex)
             audio.unconnected = true;
+}
+
+void PluginInstance::setControl (uint32_t portIndex, float value)
+{
+    if (portIndex == enabledPort)
+        enabledValue = value;
+    else if (portIndex < controlValues.size())
+        controlValues[portIndex] = value;
+}
+
+float PluginInstance::control (uint32_t portIndex) const
+{
+    if (portIndex == enabledPort)
+        return enabledValue;
+
+    return portIndex < controlValues.size() ? controlValues[portIndex] : std::nanf ("");
+}
+
+void PluginInstance::setControls (const std::vector<float>& values)
+{
+    // The buffers stay where the plug-in was told they are: only their values change.
+    std::copy_n (values.begin(), std::min (values.size(), controlValues.size()), controlValues.begin());
 }
 
 void PluginInstance::run (std::vector<std::vector<float>>& mainChannels,

@@ -5,6 +5,7 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -64,7 +65,14 @@ bool UiHost::open (std::string& error, float scaleFactor)
     unmapFeature = { LV2_URID__unmap, &urids.unmapFeature };
     idleFeature = { LV2_UI__idleInterface, nullptr };
     resizeFeature = { LV2_UI__resize, &resize };
-    std::vector<const LV2_Feature*> features { &parentFeature, &instanceFeature, &mapFeature, &unmapFeature, &idleFeature, &resizeFeature };
+    touch = { this, [] (LV2UI_Feature_Handle handle, uint32_t port, bool grabbed)
+              {
+                  auto& self = *static_cast<UiHost*> (handle);
+                  const std::scoped_lock lock { self.writesLock };
+                  self.portTouches.emplace_back (port, grabbed);
+              } };
+    touchFeature = { LV2_UI__touch, &touch };
+    std::vector<const LV2_Feature*> features { &parentFeature, &instanceFeature, &mapFeature, &unmapFeature, &idleFeature, &resizeFeature, &touchFeature };
 
     if (scaleFactor > 0.0f)
     {
@@ -77,7 +85,19 @@ bool UiHost::open (std::string& error, float scaleFactor)
 
     features.push_back (nullptr);
 
-    suilHost = suil_host_new ([] (SuilController, uint32_t, uint32_t, uint32_t, const void*) {}, nullptr, nullptr, nullptr);
+    // A float for a control port (protocol 0) is the host's value of that port from then on.
+    suilHost = suil_host_new ([] (SuilController controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+                              {
+                                  if (protocol != 0 || size != sizeof (float) || buffer == nullptr)
+                                      return;
+
+                                  auto& self = *static_cast<UiHost*> (controller);
+                                  float value;
+                                  std::memcpy (&value, buffer, sizeof (float));
+                                  const std::scoped_lock lock { self.writesLock };
+                                  self.portWrites.emplace_back (port, value);
+                              },
+                              nullptr, nullptr, nullptr);
 
     auto* bundlePath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (chosen)), nullptr);
     auto* binaryPath = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (chosen)), nullptr);
@@ -148,6 +168,18 @@ void UiHost::idleFor (std::chrono::milliseconds duration)
 std::vector<uint32_t> UiHost::capture() const
 {
     return window != nullptr ? window->capture (uiWidth, uiHeight) : std::vector<uint32_t> {};
+}
+
+std::vector<std::pair<uint32_t, float>> UiHost::takePortWrites()
+{
+    const std::scoped_lock lock { writesLock };
+    return std::exchange (portWrites, {});
+}
+
+std::vector<std::pair<uint32_t, bool>> UiHost::touches() const
+{
+    const std::scoped_lock lock { writesLock };
+    return portTouches;
 }
 
 } // namespace lv2host

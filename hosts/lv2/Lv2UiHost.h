@@ -13,7 +13,10 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lv2host
 {
@@ -46,6 +49,12 @@ public:
     /** The window's pixels as 0xAARRGGBB, row by row. */
     std::vector<uint32_t> capture() const;
 
+    /** The control port values the UI wrote since the last call, in order, for the host to give
+        the plug-in's ports before its next run, as hosts do; and the UI's touches of a port
+        (true when it grabbed the control, false when it let go). */
+    std::vector<std::pair<uint32_t, float>> takePortWrites();
+    std::vector<std::pair<uint32_t, bool>> touches() const;
+
 private:
     Display* display;
     World& world;
@@ -59,9 +68,13 @@ private:
     int uiWidth = 0, uiHeight = 0;
 
     LV2UI_Resize resize {};
+    LV2UI_Touch touch {};
+    mutable std::mutex writesLock; // the UI writes on the GUI thread, the host reads on its own
+    std::vector<std::pair<uint32_t, float>> portWrites;
+    std::vector<std::pair<uint32_t, bool>> portTouches;
     float scale = 0.0f;
     LV2_Options_Option options[2] {};
-    LV2_Feature parentFeature {}, instanceFeature {}, mapFeature {}, unmapFeature {}, idleFeature {}, resizeFeature {}, optionsFeature {};
+    LV2_Feature parentFeature {}, instanceFeature {}, mapFeature {}, unmapFeature {}, idleFeature {}, resizeFeature {}, touchFeature {}, optionsFeature {};
 };
 
 } // namespace lv2host

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: AGPL-3.0-or-later
 #include "Lv2World.h"
 
+#include <lv2/core/lv2.h>
+
 #include <optional>
 
 namespace lv2host
@@ -70,42 +72,30 @@ const LilvNode* World::uri (const std::string& text)
     return node;
 }
 
-std::vector<std::string> World::writableProperties (const LilvPlugin* plugin)
+bool World::findControlPort (const LilvPlugin* plugin, const std::string& name, ControlPort& found)
 {
-    std::vector<std::string> properties;
-    auto* found = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), uri ("http://lv2plug.in/ns/ext/patch#writable"), nullptr);
-
-    LILV_FOREACH (nodes, i, found)
-        if (const auto* node = lilv_nodes_get (found, i); lilv_node_is_uri (node))
-            properties.emplace_back (lilv_node_as_uri (node));
-
-    lilv_nodes_free (found);
-    return properties;
-}
-
-bool World::findWritableProperty (const LilvPlugin* plugin, const std::string& label, Property& found)
-{
-    const auto valueOf = [this] (const LilvNode* subject, const char* predicate, auto&& read)
+    for (uint32_t i = 0, n = lilv_plugin_get_num_ports (plugin); i < n; ++i)
     {
-        auto* value = lilv_world_get (world, subject, uri (predicate), nullptr);
-        const auto result = value != nullptr ? read (value) : decltype (read (value)) {};
-        lilv_node_free (value);
-        return result;
-    };
+        const auto* port = lilv_plugin_get_port_by_index (plugin, i);
 
-    for (const auto& property : writableProperties (plugin))
-    {
-        const auto* subject = uri (property);
-        const auto name = valueOf (subject, "http://www.w3.org/2000/01/rdf-schema#label",
-                                   [] (const LilvNode* n) { return std::string (lilv_node_as_string (n)); });
-
-        if (name != label)
+        if (! lilv_port_is_a (plugin, port, uri (LV2_CORE__ControlPort)) || ! lilv_port_is_a (plugin, port, uri (LV2_CORE__InputPort)))
             continue;
 
-        const auto number = [] (const LilvNode* n) { return std::optional<double> (lilv_node_as_float (n)); };
-        found.uri = property;
-        found.minimum = valueOf (subject, "http://lv2plug.in/ns/lv2core#minimum", number).value_or (0.0);
-        found.maximum = valueOf (subject, "http://lv2plug.in/ns/lv2core#maximum", number).value_or (1.0);
+        auto* portName = lilv_port_get_name (plugin, port);
+        const auto matches = portName != nullptr && name == lilv_node_as_string (portName);
+        lilv_node_free (portName);
+
+        if (! matches)
+            continue;
+
+        LilvNode *minimum = nullptr, *maximum = nullptr;
+        lilv_port_get_range (plugin, port, nullptr, &minimum, &maximum);
+        found.index = i;
+        found.symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
+        found.minimum = minimum != nullptr ? lilv_node_as_float (minimum) : 0.0;
+        found.maximum = maximum != nullptr ? lilv_node_as_float (maximum) : 1.0;
+        lilv_node_free (minimum);
+        lilv_node_free (maximum);
         return true;
     }
 

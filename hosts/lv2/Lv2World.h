@@ -48,18 +48,16 @@ public:
     /** A URI node that this world owns until it goes. */
     const LilvNode* uri (const std::string& text);
 
-    /** The properties a plug-in lets a host set by patch:Set (its patch:writable ones). */
-    std::vector<std::string> writableProperties (const LilvPlugin* plugin);
-
-    /** A writable property as a host's generic control shows it: its label and declared range. */
-    struct Property
+    /** An input control port as a host's generic control shows it: its name and declared range. */
+    struct ControlPort
     {
-        std::string uri;
+        uint32_t index = 0;
+        std::string symbol;
         double minimum = 0.0, maximum = 1.0;
     };
 
-    /** The writable property with this rdfs:label; false if the plug-in has none. */
-    bool findWritableProperty (const LilvPlugin* plugin, const std::string& label, Property& found);
+    /** The input control port with this lv2:name; false if the plug-in has none. */
+    bool findControlPort (const LilvPlugin* plugin, const std::string& name, ControlPort& found);
 
     LilvWorld* const world;
 

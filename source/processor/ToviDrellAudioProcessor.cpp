@@ -10,16 +10,25 @@
 
 //==============================================================================
 ToviDrellAudioProcessor::ToviDrellAudioProcessor()
-    : AudioProcessor (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    : AudioProcessor (busesFor (juce::PluginHostType::getPluginLoadedAs())),
       parameters (*this, nullptr, juce::Identifier ("ToviDrellState"), createParameterLayout()),
       mixParameter (static_cast<juce::AudioParameterFloat&> (*parameters.getParameter (ID::mix)))
 {
 }
 
 ToviDrellAudioProcessor::~ToviDrellAudioProcessor() = default;
+
+// LV2 hosts that take only a plain stereo effect (Mixxx, guitarix, Traverso, GStreamer) refuse a
+// second input group, and the plug-in never reads a sidechain's signal: the LV2 plug-in has none.
+juce::AudioProcessor::BusesProperties ToviDrellAudioProcessor::busesFor (WrapperType wrapper)
+{
+    auto buses = BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true);
+
+    if (wrapper != wrapperType_LV2)
+        buses = buses.withInput ("Sidechain", juce::AudioChannelSet::stereo(), false);
+
+    return buses.withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
 
 namespace
 {

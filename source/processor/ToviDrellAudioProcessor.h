@@ -54,6 +54,7 @@ public:
 
     //==============================================================================
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    static BusesProperties busesFor (WrapperType wrapper);
 
     /** Owns Mix and the state tree that the host saves. */
     juce::AudioProcessorValueTreeState parameters;

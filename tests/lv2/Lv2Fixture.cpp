@@ -36,13 +36,19 @@ lv2host::UridMap& urids()
 
 const char* pluginUri() { return TOVIDRELL_LV2_URI; }
 
+uint32_t mixPort()
+{
+    static const auto index = []
+    {
+        lv2host::World::ControlPort port;
+        return plugin() != nullptr && world().findControlPort (plugin(), "Mix", port) ? port.index : UINT32_MAX;
+    }();
+    return index;
+}
+
 const char* mixUri()
 {
-    static const auto uri = []
-    {
-        const auto writable = plugin() != nullptr ? world().writableProperties (plugin()) : std::vector<std::string> {};
-        return writable.size() == 1 ? writable.front() : std::string();
-    }();
+    static const auto uri = std::string (pluginUri()) + ":mix";
     return uri.c_str();
 }
 
@@ -79,6 +85,13 @@ std::unique_ptr<PluginInstance> instanceWithMix (double percent)
 }
 
 void setMix (PluginInstance& instance, double percent)
+{
+    instance.setControl (mixPort(), static_cast<float> (percent));
+    std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));
+    instance.run (silence, nullptr, 0);
+}
+
+void setMixByMessage (PluginInstance& instance, double percent)
 {
     const lv2host::ParameterPoint point { urids().map (lv2test::mixUri()), static_cast<float> (percent) };
     std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));

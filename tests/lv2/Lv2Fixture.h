@@ -19,7 +19,10 @@ std::string bundlePath();
 /** The plug-in's URI, which the build gives the bundle. */
 const char* pluginUri();
 
-/** Mix's property, as the bundle's metadata declares it: the one property the plug-in's patch:writable names. */
+/** Mix's control port, found by its name as a host's generic control finds it. */
+uint32_t mixPort();
+
+/** The URI under which the plug-in also takes and reports Mix in patch messages. */
 const char* mixUri();
 
 /** The lilv world over the bundle's folder and the system's LV2 vocabularies, loaded once. */
@@ -35,8 +38,11 @@ std::unique_ptr<PluginInstance> createInstance (double sampleRate = 48000.0, int
 /** A new instance, activated, with Mix set; null if that fails. */
 std::unique_ptr<PluginInstance> instanceWithMix (double percent);
 
-/** Sets Mix as a host automates it: a patch:Set in a run of no frames. */
+/** Sets Mix as a host sets and automates it: its control port, in a run of no frames. */
 void setMix (PluginInstance& instance, double percent);
+
+/** Sets Mix by a patch:Set in a run of no frames, as a host that addresses it by its URI does. */
+void setMixByMessage (PluginInstance& instance, double percent);
 
 /** The plug-in's own part of a saved LV2 state (the StateString literal's text; empty if none),
     and a saved state with that literal replaced by another one, written as Turtle writes it. */

@@ -119,11 +119,13 @@ TEST (Lv2Metadata, FeaturesAndExtensions)
     auto* optional = lilv_plugin_get_optional_features (p);
     auto* extensions = lilv_plugin_get_extension_data (p);
 
-    // Options and a bound on the block length are welcome, not required: hosts such as ffmpeg,
-    // lv2file and PipeWire give neither or one of them.
-    EXPECT_EQ (asSet (required), (std::set<std::string> { "http://lv2plug.in/ns/ext/urid#map" }));
+    // Nothing is required: lv2proc refuses a plug-in that requires any feature, and Traverso,
+    // lv2apply and ecasound give none. Options, a bound on the block length and a URID map are
+    // welcome: hosts such as ffmpeg, lv2file and PipeWire give some of them.
+    EXPECT_EQ (asSet (required), std::set<std::string> {});
     EXPECT_EQ (asSet (optional), (std::set<std::string> { lv2 + "hardRTCapable", "http://lv2plug.in/ns/ext/options#options",
-                                                          "http://lv2plug.in/ns/ext/buf-size#boundedBlockLength" }));
+                                                          "http://lv2plug.in/ns/ext/buf-size#boundedBlockLength",
+                                                          "http://lv2plug.in/ns/ext/urid#map" }));
     EXPECT_EQ (asSet (extensions), std::set<std::string> { "http://lv2plug.in/ns/ext/state#interface" });
 
     lilv_nodes_free (required);
@@ -151,8 +153,6 @@ TEST (Lv2Metadata, Ports)
     const Port expected[] {
         { "audio_in_1", "audio", true, "left", {}, 0, 0, 0 },
         { "audio_in_2", "audio", true, "right", {}, 0, 0, 0 },
-        { "audio_in_3", "audio", true, "left", { lv2 + "connectionOptional", lv2 + "isSideChain" }, 0, 0, 0 },
-        { "audio_in_4", "audio", true, "right", { lv2 + "connectionOptional", lv2 + "isSideChain" }, 0, 0, 0 },
         { "audio_out_1", "audio", false, "left", {}, 0, 0, 0 },
         { "audio_out_2", "audio", false, "right", {}, 0, 0, 0 },
         { "in", "atom", true, "control", { lv2 + "connectionOptional" }, 0, 0, 0 },
@@ -160,6 +160,7 @@ TEST (Lv2Metadata, Ports)
         { "latency", "control", false, "latency", { lv2 + "reportsLatency", lv2 + "integer", lv2 + "connectionOptional", notOnGui }, 0, 0, 0 },
         { "freeWheeling", "control", true, "freeWheeling", { lv2 + "toggled", lv2 + "connectionOptional", notOnGui }, 0, 1, 0 },
         { "enabled", "control", true, "enabled", { lv2 + "toggled", lv2 + "connectionOptional", notOnGui }, 0, 1, 1 },
+        { "mix", "control", true, "", {}, 0, 100, 100 },
     };
 
     ASSERT_EQ (lilv_plugin_get_num_ports (p), std::size (expected));
@@ -181,7 +182,10 @@ TEST (Lv2Metadata, Ports)
 
         auto* designation = lilv_port_get (p, port, world().uri (lv2 + "designation"));
         const auto designated = text (designation);
-        EXPECT_TRUE (designated == lv2 + e.designation || designated == pg + e.designation) << designated;
+        if (*e.designation != 0)
+            EXPECT_TRUE (designated == lv2 + e.designation || designated == pg + e.designation) << designated;
+        else
+            EXPECT_EQ (designation, nullptr) << designated;
         lilv_node_free (designation);
 
         auto* properties = lilv_port_get_properties (p, port);
@@ -202,50 +206,68 @@ TEST (Lv2Metadata, Ports)
     }
 
     // The latency is counted in frames; the atom input takes time positions and parameter messages.
-    const auto* latency = lilv_plugin_get_port_by_index (p, 8);
+    const auto* latency = lilv_plugin_get_port_by_index (p, 6);
     auto* unit = lilv_port_get (p, latency, world().uri ("http://lv2plug.in/ns/extensions/units#unit"));
     EXPECT_EQ (text (unit), "http://lv2plug.in/ns/extensions/units#frame");
     lilv_node_free (unit);
 
-    const auto* atomIn = lilv_plugin_get_port_by_index (p, 6);
+    const auto* atomIn = lilv_plugin_get_port_by_index (p, 4);
     EXPECT_TRUE (lilv_port_supports_event (p, atomIn, world().uri ("http://lv2plug.in/ns/ext/time#Position")));
     EXPECT_TRUE (lilv_port_supports_event (p, atomIn, world().uri ("http://lv2plug.in/ns/ext/patch#Message")));
 
-    // The sidechain ports' group is the sidechain of the main input's group.
-    const auto mainGroup = objects (lilv_plugin_get_uri (p), "http://lv2plug.in/ns/ext/port-groups#mainInput");
-    ASSERT_EQ (mainGroup.size(), 1u);
-    auto* sidechainGroup = lilv_port_get (p, lilv_plugin_get_port_by_index (p, 2), world().uri (pg + "group"));
-    ASSERT_NE (sidechainGroup, nullptr);
-    EXPECT_EQ (objects (sidechainGroup, "http://lv2plug.in/ns/ext/port-groups#sideChainOf"), mainGroup);
-    EXPECT_TRUE (objects (world().uri (*mainGroup.begin()), "http://lv2plug.in/ns/ext/port-groups#sideChainOf").empty());
-    lilv_node_free (sidechainGroup);
+    // One group of inputs and one of outputs, as hosts that take only a stereo effect require.
+    const auto mainInput = objects (lilv_plugin_get_uri (p), (pg + "mainInput").c_str());
+    ASSERT_EQ (mainInput.size(), 1u);
+    EXPECT_EQ (objects (lilv_plugin_get_uri (p), (pg + "mainOutput").c_str()).size(), 1u);
+    EXPECT_TRUE (objects (world().uri (*mainInput.begin()), (pg + "sideChainOf").c_str()).empty());
 }
 
-TEST (Lv2Metadata, MixIsAParameterHostsCanShowSetAndAutomate)
+TEST (Lv2Metadata, MixIsOneControlPortHostsCanShowSetAndAutomate)
 {
     const auto* p = plugin();
     ASSERT_NE (p, nullptr);
     const auto* uri = lilv_plugin_get_uri (p);
 
-    EXPECT_EQ (objects (uri, "http://lv2plug.in/ns/ext/patch#writable"), std::set<std::string> { lv2test::mixUri() });
-    EXPECT_EQ (objects (uri, "http://lv2plug.in/ns/ext/patch#readable"), std::set<std::string> { lv2test::mixUri() });
+    // A port, and no parameter besides, so that a host that shows both lists Mix once.
+    EXPECT_TRUE (objects (uri, "http://lv2plug.in/ns/ext/patch#writable").empty());
+    EXPECT_TRUE (objects (uri, "http://lv2plug.in/ns/ext/patch#readable").empty());
+    EXPECT_TRUE (objects (world().uri (lv2test::mixUri()), "http://www.w3.org/1999/02/22-rdf-syntax-ns#type").empty());
 
-    const auto* mix = world().uri (lv2test::mixUri());
-    EXPECT_EQ (objects (mix, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"), std::set<std::string> { lv2 + "Parameter" });
-    EXPECT_EQ (objects (mix, "http://www.w3.org/2000/01/rdf-schema#label"), std::set<std::string> { "Mix" });
-    EXPECT_EQ (objects (mix, "http://www.w3.org/2000/01/rdf-schema#range"), std::set<std::string> { "http://lv2plug.in/ns/ext/atom#Float" });
-    // Floats, as the range is: Turtle reads "100" as an integer.
-    for (const auto* bound : { "default", "minimum", "maximum" })
+    auto* symbol = lilv_new_string (world().world, "mix");
+    const auto* port = lilv_plugin_get_port_by_symbol (p, symbol);
+    lilv_node_free (symbol);
+    ASSERT_NE (port, nullptr);
+    EXPECT_EQ (lilv_port_get_index (p, port), lv2test::mixPort());
+
+    auto* name = lilv_port_get_name (p, port);
+    EXPECT_EQ (text (name), "Mix");
+    lilv_node_free (name);
+
+    // Percent, in the steps of a tenth that the other formats keep.
+    auto* unit = lilv_port_get (p, port, world().uri ("http://lv2plug.in/ns/extensions/units#unit"));
+    EXPECT_EQ (text (unit), "http://lv2plug.in/ns/extensions/units#pc");
+    lilv_node_free (unit);
+    auto* steps = lilv_port_get (p, port, world().uri ("http://lv2plug.in/ns/ext/port-props#rangeSteps"));
+    ASSERT_NE (steps, nullptr);
+    EXPECT_EQ (lilv_node_as_int (steps), 1001);
+    lilv_node_free (steps);
+
+    // Floats: Turtle reads "100" as an integer.
+    LilvNode *defaultValue = nullptr, *minimum = nullptr, *maximum = nullptr;
+    lilv_port_get_range (p, port, &defaultValue, &minimum, &maximum);
+
+    for (const auto* bound : { defaultValue, minimum, maximum })
     {
-        auto* node = lilv_world_get (world().world, mix, world().uri (std::string (LILV_NS_LV2) + bound), nullptr);
-        ASSERT_NE (node, nullptr) << bound;
-        EXPECT_TRUE (lilv_node_is_float (node)) << bound;
-        lilv_node_free (node);
+        ASSERT_NE (bound, nullptr);
+        EXPECT_TRUE (lilv_node_is_float (bound));
     }
 
-    EXPECT_EQ (objects (mix, LILV_NS_LV2 "default"), std::set<std::string> { "100.0" });
-    EXPECT_EQ (objects (mix, LILV_NS_LV2 "minimum"), std::set<std::string> { "0.0" });
-    EXPECT_EQ (objects (mix, LILV_NS_LV2 "maximum"), std::set<std::string> { "100.0" });
+    EXPECT_EQ (text (defaultValue), "100.0");
+    EXPECT_EQ (text (minimum), "0.0");
+    EXPECT_EQ (text (maximum), "100.0");
+    lilv_node_free (defaultValue);
+    lilv_node_free (minimum);
+    lilv_node_free (maximum);
 }
 
 TEST (Lv2Metadata, OneX11UiWithInstanceAccess)
@@ -266,9 +288,11 @@ TEST (Lv2Metadata, OneX11UiWithInstanceAccess)
                (std::set<std::string> { "http://lv2plug.in/ns/extensions/ui#idleInterface", "http://lv2plug.in/ns/ext/urid#map",
                                         "http://lv2plug.in/ns/extensions/ui#parent", "http://lv2plug.in/ns/ext/instance-access" }));
 
-    // ui:resize is deprecated both ways: the window's own size hints say it is fixed.
+    // ui:resize is deprecated both ways: the window's own size hints say it is fixed. A host that
+    // records automation by touch learns when the knob is held.
     EXPECT_EQ (objects (uiUri, LILV_NS_LV2 "optionalFeature"),
-               (std::set<std::string> { "http://lv2plug.in/ns/extensions/ui#noUserResize", "http://lv2plug.in/ns/ext/options#options" }));
+               (std::set<std::string> { "http://lv2plug.in/ns/extensions/ui#noUserResize", "http://lv2plug.in/ns/ext/options#options",
+                                        "http://lv2plug.in/ns/extensions/ui#touch" }));
     EXPECT_EQ (objects (uiUri, LILV_NS_LV2 "extensionData"),
                (std::set<std::string> { "http://lv2plug.in/ns/extensions/ui#idleInterface", "http://lv2plug.in/ns/ext/options#interface" }));
     lilv_uis_free (uis);

@@ -16,9 +16,9 @@ namespace
         return lilv_node_as_string (lilv_port_get_symbol (plugin(), lilv_plugin_get_port_by_index (plugin(), portIndex)));
     }
 
-    /** What a host does in a session: the worked example with noise on the sidechain, Mix set to 40
-        halfway, the state saved, Mix moved to 80 and the saved state restored. The gains it applied.
-        A host that speaks no atoms sends no transport and no Mix. */
+    /** What a host does in a session: the worked example, Mix's port set to 40 halfway, the state
+        saved, the port moved to 80 and the saved state restored. The gains it applied. A host that
+        speaks no atoms sends no transport. */
     std::vector<float> playSession (PluginInstance& instance, bool speaksAtoms = true)
     {
         constexpr int blockSize = 512, numBlocks = 100;
@@ -26,7 +26,6 @@ namespace
         std::vector<std::vector<float>> main (2), sidechain (2);
         std::minstd_rand random (7);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-        const auto mix = urids().map (mixUri());
         auto position = TimePosition::atQuarterNote (0.0, 120.0);
 
         for (int block = 0; block < numBlocks; ++block)
@@ -41,18 +40,19 @@ namespace
                                { return noise (random); });
             }
 
-            const lv2host::ParameterPoint mixTo40 { mix, 40.0f, 100 };
             const auto halfway = block == numBlocks / 2;
-            instance.run (main, &sidechain, blockSize, block == 0 && speaksAtoms ? &position : nullptr, &mixTo40,
-                          halfway && speaksAtoms ? 1 : 0);
+
+            if (halfway)
+                instance.setControl (mixPort(), 40.0f);
+
+            instance.run (main, &sidechain, blockSize, block == 0 && speaksAtoms ? &position : nullptr);
             gains.insert (gains.end(), main[0].begin(), main[0].end());
 
             if (halfway)
             {
+                // The restored state wins over the port, which the host leaves at 80.
                 const auto saved = instance.saveState();
-                if (speaksAtoms)
-                    setMix (instance, 80.0);
-
+                setMix (instance, 80.0);
                 EXPECT_TRUE (instance.restoreState (saved));
             }
         }
@@ -61,11 +61,10 @@ namespace
     }
 } // namespace
 
-// LV2 lets a host connect a port declared lv2:connectionOptional to null: the sidechain's ports,
-// the atom ports, the latency output and the freewheeling and enable controls. The plug-in then
-// reads silence and writes nothing there, and sounds exactly as when every port is connected; a
-// host that leaves the atom input unconnected sends no transport and no Mix, and the plug-in
-// sounds as it does without them.
+// LV2 lets a host connect a port declared lv2:connectionOptional to null: the atom ports, the
+// latency output and the freewheeling and enable controls. The plug-in then writes nothing there,
+// and sounds exactly as when every port is connected; a host that leaves the atom input
+// unconnected sends no transport, and the plug-in sounds as it does without one.
 TEST (Lv2OptionalPorts, AnyLeftUnconnectedPlaysAndSavesAsWhenAllAreConnected)
 {
     auto reference = createInstance();
@@ -77,7 +76,7 @@ TEST (Lv2OptionalPorts, AnyLeftUnconnectedPlaysAndSavesAsWhenAllAreConnected)
     for (const auto port : optional)
         symbols.push_back (symbolOf (port));
 
-    EXPECT_EQ (symbols, (std::vector<std::string> { "audio_in_3", "audio_in_4", "in", "out", "latency", "freeWheeling", "enabled" }));
+    EXPECT_EQ (symbols, (std::vector<std::string> { "in", "out", "latency", "freeWheeling", "enabled" }));
 
     const auto expected = playSession (*reference);
     ASSERT_EQ (savedMixPercent (*reference), 40.0);
@@ -85,7 +84,7 @@ TEST (Lv2OptionalPorts, AnyLeftUnconnectedPlaysAndSavesAsWhenAllAreConnected)
     auto withoutMessages = createInstance();
     ASSERT_NE (withoutMessages, nullptr);
     const auto expectedWithoutMessages = playSession (*withoutMessages, false);
-    ASSERT_EQ (savedMixPercent (*withoutMessages), 100.0);
+    ASSERT_EQ (savedMixPercent (*withoutMessages), 40.0);
     ASSERT_NE (expectedWithoutMessages, expected);
 
     // Each optional port in turn, then all of them at once.
@@ -111,7 +110,7 @@ TEST (Lv2OptionalPorts, AnyLeftUnconnectedPlaysAndSavesAsWhenAllAreConnected)
         }
 
         EXPECT_EQ (playSession (*instance, speaksAtoms), speaksAtoms ? expected : expectedWithoutMessages) << what;
-        EXPECT_EQ (savedMixPercent (*instance), speaksAtoms ? 40.0 : 100.0) << what;
+        EXPECT_EQ (savedMixPercent (*instance), 40.0) << what;
     }
 }
 
@@ -137,7 +136,7 @@ TEST (Lv2OptionalPorts, EveryPortUnconnectedIsNothingThereNotACrash)
     for (const auto length : { 512, 0, 1, 300, 512 })
         instance->run (audio, nullptr, length, &position);
 
-    setMix (*instance, 30.0); // lost: the atom input is unconnected
+    setMix (*instance, 30.0); // lost: the Mix port is unconnected
     const auto saved = instance->saveState();
     EXPECT_EQ (savedMixPercent (*instance), 100.0);
     EXPECT_TRUE (instance->restoreState (saved));

@@ -97,17 +97,19 @@ namespace
 } // namespace
 
 // Debian 12's LV2 hosts that speak no atoms, as each really meets the plug-in: recorded from the
-// host itself (tools/lv2-recorder/debian-hosts.sh record) and played back call for call. None sends a
-// tempo, so the audio rests just below unity, as without a transport.
+// host itself (tools/lv2-recorder/debian-hosts.sh record), Mix set to 50 by the host's own means,
+// and played back call for call. None sends a tempo, so the audio rests at Mix 50's resting gain,
+// as without a transport.
 //   ffmpeg    -af lv2: no options; every buffer new in each run, the outputs swapped about
 //   lv2file   no bound on its runs, urid:unmap given without its data
-//   ecasound  no feature at all, not even urid:map; in place, atom ports and sidechain unconnected
+//   ecasound  no feature at all, not even urid:map; in place, atom ports unconnected
 //   lv2apply  lilv's own tool: no feature at all, runs of one frame, atom ports on empty buffers
+//   gstreamer its LV2 elements: log, urid:map and unmap; the element's properties on the control ports
 //   pipewire  the desktop's audio server, its filter-chain: the atom ports unconnected although
-//             they were required, the sidechain on a buffer of silence, runs of 2048
+//             they were required, runs of 2048
 TEST (Lv2RecordedHosts, EachInstantiatesAndRunsAFileAtTheRestingGain)
 {
-    for (const auto* host : { "ffmpeg", "lv2file", "ecasound", "lv2apply", "pipewire" })
+    for (const auto* host : { "ffmpeg", "lv2file", "ecasound", "lv2apply", "gstreamer", "pipewire" })
     {
         SCOPED_TRACE (host);
         const auto recording = lv2host::Recording::load (std::string (TOVIDRELL_LV2_HOST_RECORDS) + "/" + host + ".txt");
@@ -125,6 +127,7 @@ TEST (Lv2RecordedHosts, EachInstantiatesAndRunsAFileAtTheRestingGain)
 
         auto reference = createInstance (recording.sampleRate);
         ASSERT_NE (reference, nullptr);
+        setMix (*reference, 50.0);
         const auto frames = static_cast<int> (recording.totalFrames());
         const auto gains = renderGains (*reference, frames, Session {});
 

@@ -27,22 +27,22 @@ TEST (Lv2Ui, OpensFollowsAudioAndTheHostsMixAndTurnsMixForTheHost)
     ASSERT_NE (plugin, nullptr);
 
     // Audio runs on its own thread, as in a host: first playing, then stopped. The host sends a
-    // time position when the transport changes, and a patch:Set when it sets Mix.
+    // time position when the transport changes, and sets Mix's port when it sets Mix.
     std::atomic<bool> playing { true };
     std::atomic<float> mixToSend { -1.0f };
     std::vector<std::vector<float>> buffer (2, std::vector<float> (512, 0.5f));
     bool first = true, wasPlaying = false;
     double quarterNotes = 0.0;
-    const auto mixUrid = urids().map (lv2test::mixUri());
     AudioThread audio ([&]
                        {
                            const auto nowPlaying = playing.load();
                            auto position = TimePosition::atQuarterNote (quarterNotes, 120.0, nowPlaying ? 1.0 : 0.0);
-                           const auto mix = mixToSend.exchange (-1.0f);
-                           const lv2host::ParameterPoint point { mixUrid, mix };
                            const auto sendsPosition = first || nowPlaying != wasPlaying;
 
-                           plugin->run (buffer, nullptr, 512, sendsPosition ? &position : nullptr, &point, mix >= 0.0f ? 1 : 0);
+                           if (const auto mix = mixToSend.exchange (-1.0f); mix >= 0.0f)
+                               plugin->setControl (mixPort(), mix);
+
+                           plugin->run (buffer, nullptr, 512, sendsPosition ? &position : nullptr);
                            first = false;
                            wasPlaying = nowPlaying;
 
@@ -75,7 +75,9 @@ TEST (Lv2Ui, OpensFollowsAudioAndTheHostsMixAndTurnsMixForTheHost)
     mixToSend = 30.0f;
     EXPECT_TRUE (showsWithin (runFor, capture, offscreenRender (30.0, 1.0f, 0.0f), 40, 60, 200, 230, 5000ms));
 
-    // Dragging the knob upwards raises Mix, and the plug-in tells the host.
+    // Dragging the knob upwards raises Mix, and the UI moves the host's control of Mix with it:
+    // held while the knob is held, so that a host writing automation by touch writes the drag.
+    ui.takePortWrites();
     const auto pluginWindow = childOf (x11.display, ui.hostWindow());
     ASSERT_NE (pluginWindow, 0u);
     dragVertically (x11.display, pluginWindow, 111, 129, 49, runFor);
@@ -84,12 +86,24 @@ TEST (Lv2Ui, OpensFollowsAudioAndTheHostsMixAndTurnsMixForTheHost)
     audio.stop();
     EXPECT_GT (audio.blocks(), 100);
 
+    const auto writes = ui.takePortWrites();
+    ASSERT_FALSE (writes.empty());
+
+    for (const auto& [port, value] : writes)
+        EXPECT_EQ (port, mixPort());
+
+    const auto dragged = savedMixPercent (*plugin);
+    EXPECT_GT (dragged, 30.0);
+    EXPECT_FLOAT_EQ (writes.back().second, static_cast<float> (dragged));
+    EXPECT_EQ (ui.touches(), (std::vector<std::pair<uint32_t, bool>> { { mixPort(), true }, { mixPort(), false } }));
+
+    // The host gives the port what the UI wrote: Mix stays where the knob left it.
+    for (const auto& [port, value] : writes)
+        plugin->setControl (port, value);
+
     std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));
     plugin->run (silence, nullptr, 0);
-    float reported = 0.0f;
-    EXPECT_TRUE (plugin->reportedValue (urids().map (lv2test::mixUri()), reported));
-    EXPECT_GT (reported, 30.0f);
-    EXPECT_GT (savedMixPercent (*plugin), 30.0);
+    EXPECT_EQ (savedMixPercent (*plugin), dragged);
 
     ui.close();
     RecordProperty ("XErrors", x11host::HostWindow::xErrorCount());
@@ -103,8 +117,8 @@ namespace
     }
 } // namespace
 
-// The optional audio and control ports: the atom ports carry the transport and Mix, which this
-// host sends; a host that leaves those unconnected is the next test's.
+// The optional audio and control ports: the atom ports carry the transport, which this host
+// sends; a host that leaves those unconnected is the next test's.
 TEST (Lv2Ui, FollowsAudioWithEveryOptionalAudioAndControlPortUnconnected)
 {
     x11host::DisplayConnection x11;
@@ -117,18 +131,19 @@ TEST (Lv2Ui, FollowsAudioWithEveryOptionalAudioAndControlPortUnconnected)
         if (! isAtomPort (lv2test::plugin(), port))
             plugin->leaveUnconnected (port);
 
-    // Audio on its own thread with a sidechain the plug-in cannot read, the transport playing;
-    // the host sets Mix there.
-    std::vector<std::vector<float>> buffer (2, std::vector<float> (512, 0.5f)), sidechain = buffer;
+    // Audio on its own thread, the transport playing; the host sets Mix there.
+    std::vector<std::vector<float>> buffer (2, std::vector<float> (512, 0.5f));
     double quarterNotes = 0.0;
     bool first = true;
     std::atomic<bool> mixTo30 { false };
-    const lv2host::ParameterPoint point { urids().map (lv2test::mixUri()), 30.0f };
     AudioThread audio ([&]
                        {
                            auto position = TimePosition::atQuarterNote (quarterNotes, 120.0);
-                           const auto setsMix = mixTo30.exchange (false);
-                           plugin->run (buffer, &sidechain, 512, first ? &position : nullptr, &point, setsMix ? 1 : 0);
+
+                           if (mixTo30.exchange (false))
+                               plugin->setControl (mixPort(), 30.0f);
+
+                           plugin->run (buffer, nullptr, 512, first ? &position : nullptr);
                            first = false;
                            quarterNotes += 512.0 / 24000.0; });
 

@@ -22,6 +22,10 @@
 
 enum { maxPorts = 64, maxBuffers = 64 };
 
+// The ports as the product's description numbers them: the main inputs and outputs, the atom
+// input and output, then the control ports, the latency output first.
+enum { firstOutput = 2, atomIn = 4, atomOut = 5, latencyOut = 6, firstControl = 6 };
+
 typedef struct
 {
     FILE* out;
@@ -224,12 +228,11 @@ static void run (LV2_Handle h, uint32_t frames)
 {
     Recorder* r = h;
 
-    // The audio: inputs 0-3 (main and sidechain), outputs 4-5, as the product's description numbers them.
     for (int channel = 0; channel < 2; ++channel)
-        if (r->ports[4 + channel] != NULL && r->ports[channel] != NULL && r->ports[4 + channel] != r->ports[channel])
-            memmove (r->ports[4 + channel], r->ports[channel], frames * sizeof (float));
+        if (r->ports[firstOutput + channel] != NULL && r->ports[channel] != NULL && r->ports[firstOutput + channel] != r->ports[channel])
+            memmove (r->ports[firstOutput + channel], r->ports[channel], frames * sizeof (float));
 
-    const LV2_Atom_Sequence* input = r->ports[6];
+    const LV2_Atom_Sequence* input = r->ports[atomIn];
     const int hasEvents = input != NULL && input->atom.type == r->atomSequence && input->atom.size > sizeof (LV2_Atom_Sequence_Body);
 
     if (! hasEvents && ! r->connectionsChanged && r->repeats > 0 && frames == r->repeatedLength)
@@ -246,17 +249,17 @@ static void run (LV2_Handle h, uint32_t frames)
         fprintf (r->out, " %s", r->ports[p] == NULL ? "-" : "+");
 
     // The atom ports' headers as the host left them: the input's type and size, the output's room.
-    for (int p = 6; p <= 7; ++p)
+    for (int p = atomIn; p <= atomOut; ++p)
     {
         if (r->ports[p] != NULL)
         {
             const LV2_Atom* atom = r->ports[p];
             char scratch[32];
-            fprintf (r->out, " %s=%s/%" PRIu32, p == 6 ? "in" : "out", nameOf (r, atom->type, scratch, sizeof scratch), atom->size);
+            fprintf (r->out, " %s=%s/%" PRIu32, p == atomIn ? "in" : "out", nameOf (r, atom->type, scratch, sizeof scratch), atom->size);
         }
     }
 
-    for (uint32_t p = 8; p < r->numPorts && p < maxPorts; ++p)
+    for (uint32_t p = firstControl; p < r->numPorts && p < maxPorts; ++p)
         if (r->ports[p] != NULL)
             fprintf (r->out, " control%" PRIu32 "=%.9g", p, (double) *(const float*) r->ports[p]);
 
@@ -277,17 +280,17 @@ static void run (LV2_Handle h, uint32_t frames)
     }
 
     // An empty sequence tells the host nothing went out.
-    if (r->ports[7] != NULL)
+    if (r->ports[atomOut] != NULL)
     {
-        LV2_Atom_Sequence* output = r->ports[7];
+        LV2_Atom_Sequence* output = r->ports[atomOut];
         output->atom.type = r->atomSequence;
         output->atom.size = sizeof (LV2_Atom_Sequence_Body);
         output->body.unit = 0;
         output->body.pad = 0;
     }
 
-    if (r->ports[8] != NULL)
-        *(float*) r->ports[8] = 0.0f;
+    if (r->ports[latencyOut] != NULL)
+        *(float*) r->ports[latencyOut] = 0.0f;
 
     r->repeatedLength = frames;
     r->repeats = 1;

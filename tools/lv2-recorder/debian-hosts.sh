@@ -6,23 +6,25 @@
 #   tools/lv2-recorder/debian-hosts.sh record BUNDLE OUTDIR [HOST...]
 #       what each host hands the plug-in, for the LV2 test host to play back: a stand-in bundle
 #       takes the product's URI and description (its ports, features and options as hosts read
-#       them) with the recorder as its binary. OUTDIR/HOST.txt gets the record (HostRecorder.c
-#       says what it holds), headed by the host's version and command.
+#       them) with the recorder as its binary, Mix set to 50 by the host's own means.
+#       OUTDIR/HOST.txt gets the record (HostRecorder.c says what it holds), headed by the host's
+#       version and command.
 #   tools/lv2-recorder/debian-hosts.sh check BUNDLE [HOST...]
-#       the plug-in itself in each host: it must load, run the file and leave the audio at its
-#       resting gain (no host sends a tempo); PipeWire, whose output goes to a null sink, must
-#       play the whole file through it.
+#       the plug-in itself in each host, with Mix set to 0, 50 and 100 by the host's own means: it
+#       must load, run the file and leave the audio at the resting gain of that Mix (no host
+#       sends a tempo), Mix 0 passing it to the bit; PipeWire, whose output goes to a null sink,
+#       must play the whole file through it.
 #
-# Hosts: ffmpeg lv2file ecasound lv2apply pipewire (all by default), each the Debian 12 package
-# of that name (lilv-utils for lv2apply, pipewire-bin and wireplumber for PipeWire's
-# filter-chain), with nothing else on its LV2 path. LV2_HOSTS_ROOT names another system's root
-# to take lv2file from instead (with the dpkg database scripts/aarch64-sysroot.sh makes beside
-# it), started under TOVIDRELL_EMULATOR: the arm64 lv2file on an arm64 plug-in. GStreamer's LV2
-# elements are not among them: they take only plug-ins with one group of audio inputs, and this
-# one has two.
+# Hosts: ffmpeg lv2file ecasound lv2apply gstreamer pipewire (all by default), each the Debian 12
+# package of that name (lilv-utils for lv2apply, gstreamer1.0-plugins-bad and gstreamer1.0-tools
+# for GStreamer's LV2 elements, pipewire-bin and wireplumber for PipeWire's filter-chain), with
+# nothing else on its LV2 path. LV2_HOSTS_ROOT names another system's root to take lv2file from
+# instead (with the dpkg database scripts/aarch64-sysroot.sh makes beside it), started under
+# TOVIDRELL_EMULATOR: the arm64 lv2file on an arm64 plug-in.
 # ecasound sets every control port to 0 unless told otherwise, the plug-in's "enabled" among them
 # (which bypasses it), so it is given its controls as an ecasound user gives them: in port order,
-# the latency output first, then freewheeling 0 and enabled 1.
+# the latency output first, then freewheeling 0, enabled 1 and Mix. GStreamer shows the enable
+# control's default as off, so it is given enabled=true beside mix.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -34,7 +36,7 @@ case "$mode" in
   *) echo "usage: $0 record BUNDLE OUTDIR [HOST...] | check BUNDLE [HOST...]" >&2; exit 2 ;;
 esac
 hosts=("$@")
-[ ${#hosts[@]} -gt 0 ] || hosts=(ffmpeg lv2file ecasound lv2apply pipewire)
+[ ${#hosts[@]} -gt 0 ] || hosts=(ffmpeg lv2file ecasound lv2apply gstreamer pipewire)
 if [ -n "${LV2_HOSTS_ROOT:-}" ] && [ "${hosts[*]}" != lv2file ]; then
   echo "LV2_HOSTS_ROOT gives lv2file only" >&2; exit 2
 fi
@@ -51,7 +53,7 @@ else
   bash "$here/stand-in.sh" "$bundle" "$stand_in" > /dev/null
 fi
 
-# lv2apply takes a file of as many channels as the plug-in has audio inputs (4), or one.
+# lv2apply takes a file of as many channels as the plug-in has audio inputs (2), or one.
 python3 - "$work" <<'EOF'
 import struct, sys, wave
 for name, channels in (("in.wav", 2), ("in-mono.wav", 1)):
@@ -63,17 +65,17 @@ EOF
 export LV2_PATH="$work/lv2" LV2_RECORDER_URI="$uri"
 
 run_host() {
-  local host="$1" version="$2"; shift 2
+  local host="$1" version="$2" mix="$3"; shift 3
   local record="$work/$host.txt"
   rm -f "$record" "$work/out.wav"
-  echo "== $host ($version)"
+  echo "== $host ($version), Mix $mix"
   local runner=(timeout 120)
   ! declare -F "$1" >/dev/null || runner=() # a function of this script bounds its own commands
   LV2_RECORDER_FILE="$record" "${runner[@]}" "$@" > "$work/$host.log" 2>&1 || { cat "$work/$host.log"; echo "$host failed" >&2; return 1; }
 
   if [ "$mode" = check ]; then
     [ "$host" = pipewire ] && { echo "   played the whole file through the plug-in"; return 0; }
-    python3 "$here/resting-gain.py" "$work/out.wav" || { cat "$work/$host.log"; return 1; }
+    python3 "$here/resting-gain.py" "$work/out.wav" "$mix" || { cat "$work/$host.log"; return 1; }
     return 0
   fi
 
@@ -92,6 +94,7 @@ package_version() {
 }
 
 pipewire_filter_chain() {
+  local mix="$1"
   # A PipeWire of its own, with WirePlumber to link its nodes (on a D-Bus session of its own):
   # the plug-in in a filter-chain, set up as PipeWire's documentation sets one up, between a
   # stream that plays the file and a null sink.
@@ -112,7 +115,7 @@ context.modules = [
     args = {
       node.description = "ToviDrell"
       filter.graph = {
-        nodes = [ { type = lv2  name = duck  plugin = "$uri" } ]
+        nodes = [ { type = lv2  name = duck  plugin = "$uri"  control = { "mix" = $mix } } ]
         inputs = [ "duck:audio_in_1" "duck:audio_in_2" ]
         outputs = [ "duck:audio_out_1" "duck:audio_out_2" ]
       }
@@ -146,17 +149,26 @@ EOF
   timeout 120 dbus-run-session -- bash "$work/pw-session.sh"
 }
 
+mixes=(0 50 100)
+[ "$mode" = check ] || mixes=(50)
+
 for host in "${hosts[@]}"; do
-  case "$host" in
-    ffmpeg) run_host ffmpeg "$(package_version ffmpeg)" \
-      ffmpeg -nostdin -y -i "$work/in.wav" -af "lv2=plugin=$(echo "$uri" | sed 's/:/\\\\:/g')" "$work/out.wav" ;;
-    lv2file) run_host lv2file "$(package_version lv2file)" \
-      ${hosts_root:+${TOVIDRELL_EMULATOR:-}} "$hosts_root${hosts_root:+/usr/bin/}lv2file" -i "$work/in.wav" -o "$work/out.wav" -c 1:audio_in_1 -c 2:audio_in_2 "$uri" ;;
-    ecasound) run_host ecasound "$(package_version ecasound)" \
-      ecasound -q -f:16,2,48000 -i "$work/in.wav" -o "$work/out.wav" -elv2:"$uri",0,0,1 ;;
-    lv2apply) run_host lv2apply "$(package_version lilv-utils)" \
-      lv2apply -i "$work/in-mono.wav" -o "$work/out.wav" "$uri" ;;
-    pipewire) run_host pipewire "$(package_version pipewire-bin)" pipewire_filter_chain ;;
-    *) echo "unknown host: $host" >&2; exit 2 ;;
-  esac
+  for mix in "${mixes[@]}"; do
+    case "$host" in
+      ffmpeg) run_host ffmpeg "$(package_version ffmpeg)" "$mix" \
+        ffmpeg -nostdin -y -i "$work/in.wav" -af "lv2=plugin=$(echo "$uri" | sed 's/:/\\\\:/g'):controls=mix=$mix" "$work/out.wav" ;;
+      lv2file) run_host lv2file "$(package_version lv2file)" "$mix" \
+        ${hosts_root:+${TOVIDRELL_EMULATOR:-}} "$hosts_root${hosts_root:+/usr/bin/}lv2file" -i "$work/in.wav" -o "$work/out.wav" -c 1:audio_in_1 -c 2:audio_in_2 -p "mix:$mix" "$uri" ;;
+      ecasound) run_host ecasound "$(package_version ecasound)" "$mix" \
+        ecasound -q -f:16,2,48000 -i "$work/in.wav" -o "$work/out.wav" -elv2:"$uri",0,0,1,"$mix" ;;
+      lv2apply) run_host lv2apply "$(package_version lilv-utils)" "$mix" \
+        lv2apply -i "$work/in-mono.wav" -o "$work/out.wav" -c mix "$mix" "$uri" ;;
+      gstreamer) run_host gstreamer "$(package_version gstreamer1.0-plugins-bad)" "$mix" \
+        gst-launch-1.0 -q filesrc location="$work/in.wav" ! wavparse ! audioconvert \
+          ! "$(echo "$uri" | tr -c 'a-zA-Z0-9\n' '-')" mix="$mix" enabled=true \
+          ! audioconvert dithering=none ! audio/x-raw,format=S16LE ! wavenc ! filesink location="$work/out.wav" ;;
+      pipewire) run_host pipewire "$(package_version pipewire-bin)" "$mix" pipewire_filter_chain "$mix" ;;
+      *) echo "unknown host: $host" >&2; exit 2 ;;
+    esac
+  done
 done
