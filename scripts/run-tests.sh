@@ -132,7 +132,7 @@ begin "MusE"
 muse_status=0
 bash tests/muse/run.sh "$artefacts/LV2/ToviDrell.lv2" build/muse || muse_status=$?
 case $muse_status in
-  0) finish "LV2 on MusE's beats, 7 sessions" ;;
+  0) finish "LV2 on MusE's beats and its automation lane" ;;
   2) finish "not measured: JACK dropped periods" ;;
   *) exit 1 ;;
 esac

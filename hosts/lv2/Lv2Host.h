@@ -106,6 +106,10 @@ private:
     void connectPorts();
     void readAtomOutput();
 
+    /** The host's value of the input control port with this symbol, or null: what hosts built on
+        lilv's state (jalv among them) save beside the plug-in's state and give back on restore. */
+    float* inputControl (const char* symbol);
+
     World& world;
     UridMap& urids;
     const int maxBlockSize;
@@ -114,7 +118,7 @@ private:
     std::vector<float> controlValues;
     float enabledValue = 1.0f;
     uint32_t enabledPort = UINT32_MAX;
-    std::string enabledSymbol; // the port that carries the host's enable control, saved with the state
+    std::string enabledSymbol; // the port that carries the host's enable control
 
     std::map<LV2_URID, float> reported;
     int64_t runs = 0;

@@ -2,6 +2,7 @@
 #include "Lv2Host.h"
 
 #include <lilv/lilv.h>
+#include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 
 #include <cstring>
@@ -9,20 +10,37 @@
 namespace lv2host
 {
 
+float* PluginInstance::inputControl (const char* symbol)
+{
+    if (enabledSymbol == symbol)
+        return &enabledValue;
+
+    for (uint32_t i = 0; i < controlValues.size(); ++i)
+    {
+        const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+
+        if (lilv_port_is_a (plugin, port, world.uri (LV2_CORE__ControlPort)) && lilv_port_is_a (plugin, port, world.uri (LV2_CORE__InputPort))
+            && std::strcmp (lilv_node_as_string (lilv_port_get_symbol (plugin, port)), symbol) == 0)
+            return &controlValues[i];
+    }
+
+    return nullptr;
+}
+
 std::string PluginInstance::saveState()
 {
     auto* state = lilv_state_new_from_instance (
         plugin, instance, &urids.mapFeature, nullptr, nullptr, nullptr, nullptr,
         [] (const char* symbol, void* userData, uint32_t* size, uint32_t* type) -> const void*
         {
-            auto& self = *static_cast<PluginInstance*> (userData);
+            auto* value = static_cast<PluginInstance*> (userData)->inputControl (symbol);
 
-            if (self.enabledSymbol != symbol)
+            if (value == nullptr)
                 return nullptr;
 
             *size = sizeof (float);
-            *type = self.ids->atomFloat;
-            return &self.enabledValue;
+            *type = static_cast<PluginInstance*> (userData)->ids->atomFloat;
+            return value;
         },
         this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features->get());
 
@@ -49,8 +67,8 @@ void PluginInstance::applyState (LilvState& state)
         {
             auto& self = *static_cast<PluginInstance*> (userData);
 
-            if (self.enabledSymbol == symbol && size == sizeof (float) && type == self.ids->atomFloat)
-                std::memcpy (&self.enabledValue, value, sizeof (float));
+            if (auto* control = self.inputControl (symbol); control != nullptr && size == sizeof (float) && type == self.ids->atomFloat)
+                std::memcpy (control, value, sizeof (float));
         },
         this, 0, features->get());
 }

@@ -3,6 +3,7 @@
 
 #include "BundleWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +90,12 @@ void setMix (PluginInstance& instance, double percent)
     instance.setControl (mixPort(), static_cast<float> (percent));
     std::vector<std::vector<float>> silence (2, std::vector<float> (1, 0.0f));
     instance.run (silence, nullptr, 0);
+}
+
+void runSilence (PluginInstance& instance, int numSamples)
+{
+    std::vector<std::vector<float>> silence (2, std::vector<float> (static_cast<size_t> (std::max (numSamples, 1)), 0.0f));
+    instance.run (silence, nullptr, numSamples);
 }
 
 void setMixByMessage (PluginInstance& instance, double percent)

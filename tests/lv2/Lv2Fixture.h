@@ -44,6 +44,9 @@ void setMix (PluginInstance& instance, double percent);
 /** Sets Mix by a patch:Set in a run of no frames, as a host that addresses it by its URI does. */
 void setMixByMessage (PluginInstance& instance, double percent);
 
+/** A run of silence with no transport, the host's controls as they are. */
+void runSilence (PluginInstance& instance, int numSamples);
+
 /** The plug-in's own part of a saved LV2 state (the StateString literal's text; empty if none),
     and a saved state with that literal replaced by another one, written as Turtle writes it. */
 std::string stateText (const std::string& turtle);

@@ -115,6 +115,54 @@ TEST (Lv2State, MixAndTheEnableControlComeBackInANewInstance)
     }
 }
 
+// A host saves Mix's port beside the plug-in's state and gives both back on reopening, in either
+// order: the session reopens at the Mix it was saved with, and the host's control shows it.
+TEST (Lv2State, ASessionReopensAtTheMixItWasSavedWith)
+{
+    auto source = instanceWithMix (37.5);
+    ASSERT_NE (source, nullptr);
+    const auto saved = source->saveState();
+
+    for (const auto portAfterState : { false, true })
+    {
+        SCOPED_TRACE (portAfterState ? "the port given after the state" : "the port given before the state");
+        auto reopened = createInstance();
+        ASSERT_NE (reopened, nullptr);
+
+        if (! portAfterState)
+            reopened->setControl (mixPort(), 37.5f);
+
+        ASSERT_TRUE (reopened->restoreState (saved));
+
+        if (portAfterState)
+            reopened->setControl (mixPort(), 37.5f);
+
+        for (int run = 0; run < 4; ++run)
+            runSilence (*reopened, 512);
+
+        EXPECT_EQ (savedMixPercent (*reopened), 37.5);
+        EXPECT_EQ (reopened->control (mixPort()), 37.5f);
+    }
+}
+
+// Mix set another way than through the port (a patch:Set here, the editor or a restored state in a
+// host) holds while the host's control stays where it was, and the host's next move of it wins.
+TEST (Lv2State, MixHoldsUntilTheHostMovesItsControl)
+{
+    auto instance = instanceWithMix (60.0);
+    ASSERT_NE (instance, nullptr);
+    setMixByMessage (*instance, 25.0);
+
+    for (int run = 0; run < 4; ++run)
+        runSilence (*instance, 512);
+
+    EXPECT_EQ (savedMixPercent (*instance), 25.0);
+    EXPECT_EQ (instance->control (mixPort()), 60.0f);
+
+    setMix (*instance, 70.0);
+    EXPECT_EQ (savedMixPercent (*instance), 70.0);
+}
+
 TEST (Lv2State, TheTestsWriteTheStateTextAsThePluginDoes)
 {
     // The fuzz target builds states with toStateText: it must be the plug-in's own form.

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
-# The LV2 plug-in in Debian 12's MusE itself, headless, in seven sessions (tests/muse/session.sh
+# The LV2 plug-in in Debian 12's MusE itself, headless, in eight sessions (tests/muse/session.sh
 # names them: rolling from a beat at MusE's default division of 384 ticks a quarter and at 1536,
 # from between beats, located, stopped and rolled on, re-timed by MusE's tempo map, on a wave
-# track), each beat measured on MusE's own beats, where its tempo map puts them on JACK's frames.
+# track, and with Mix ramped by MusE's automation lane), each beat measured on MusE's own beats,
+# where its tempo map puts them on JACK's frames.
 #
 #   bash tests/muse/run.sh [LV2_BUNDLE [OUTDIR]]
 #
 # By default the bundle the release build made in build/. Every beat must duck, each at 120 BPM
 # within 0.01 of the worked example, each at any tempo starting within a tick of MusE's division
 # from where the plug-in's envelope starts it, and no duck may fall where MusE has no beat. MusE
-# hosts no VST3 and no CLAP.
+# hosts no VST3 and no CLAP. In the ramp, every beat's dip must lie within 0.01 of what the lane
+# gives, read at one offset from the transport's frames (tests/jack/ramp.py), and deepen while the
+# lane rises.
 # JACK runs without real-time scheduling here, so a busy machine makes it drop periods, and a
 # capture with a dropped period says nothing of the plug-in: such a session is run again, up to
 # three times. When every try dropped periods the session is reported as not measured, and the
@@ -26,7 +29,7 @@ source "$here/../jack/sessions.sh"
 
 failed=0 unmeasured=0
 results=()
-for scenario in from-a-beat ticks1536 between-beats locate pause tempo wave; do
+for scenario in from-a-beat ticks1536 between-beats locate pause tempo wave mix-ramp; do
   echo "== $scenario"
   dir="$out/$scenario" status=0
   measured_session "$scenario" "$dir" bash "$here/session.sh" "$scenario" "$lv2" "$dir" || status=$?
@@ -40,6 +43,12 @@ for scenario in from-a-beat ticks1536 between-beats locate pause tempo wave; do
   [ "$scenario" = tempo ] && map=0:120,192000:90 tick=84
   [ "$scenario" = ticks1536 ] && tick=16
   verdict=passed
+  if [ "$scenario" = mix-ramp ]; then
+    /usr/bin/python3 "$here/../jack/ramp.py" "$dir/capture.bin" > "$out/$scenario.txt" || { verdict=FAILED; failed=1; }
+    sed -n 's/^the lane/   the lane/p; s/^beat .*: .*, not/   &/p' "$out/$scenario.txt"
+    results+=("$(printf '%-14s %s' "$scenario" "$verdict")")
+    continue
+  fi
   /usr/bin/python3 "$here/../jack/beats.py" "$dir/capture.bin" --tempo-map "$map" --worked-example --onset-within "$tick" \
     > "$out/$scenario.txt" || { verdict=FAILED; failed=1; }
   sed -n 's/^beats: /   beats: /p; s/^a duck/   a duck/p; s/^a beat/   a beat/p' "$out/$scenario.txt"

@@ -14,6 +14,8 @@
 #   tempo           rolls from 0; MusE's own tempo map goes to 90 BPM at bar 3 (beat 8, frame
 #                   192000): MusE takes its tempo from its map, never from JACK
 #   wave            a wave track playing a file of 1.0 in place of the input
+#   mix-ramp        rolls from frame 0 with a lane in the track's automation that ramps the plug-in's
+#                   Mix from 0 at frame 0 to 100 at frame 192000 (eight beats)
 # MusE (4.1, `muse -j -J -F`) follows the JACK transport and is not its timebase master. Its
 # settings, project and LV2 path (the bundle and the LV2 vocabularies, nothing else) are made in
 # OUTDIR, which gets capture.bin (tests/jack/transport.c says what it holds: the plug-in's two
@@ -31,7 +33,7 @@ out="$(cd "$3" && pwd)"
 [ -f "$bundle/manifest.ttl" ] || { echo "not an LV2 bundle: $bundle" >&2; exit 2; }
 uri="$(sed -n 's/^<\([^>]*\)>$/\1/p' "$bundle/manifest.ttl" | head -n 1)"
 
-division=384 moves=() source=input tempo_change=""
+division=384 moves=() source=input tempo_change="" ramp=0
 case "$scenario" in
   from-a-beat) ;;
   ticks1536) division=1536 ;;
@@ -40,6 +42,7 @@ case "$scenario" in
   pause) moves=(--pause-at 2.3 --pause-for 1) ;;
   tempo) tempo_change="3072:90" ;; # bar 3 = beat 8 = tick 3072 at 384 a quarter
   wave) source=wave ;;
+  mix-ramp) ramp=1 ;;
   *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
 command -v muse >/dev/null || { echo "MusE is not installed (scripts/install-deps.sh test)" >&2; exit 1; }
@@ -105,6 +108,14 @@ controllers='      <controller id="0" cur="1" color="#ff0000" visible="0"></cont
       <controller id="1" cur="0" color="#ff0000" visible="0"></controller>
       <controller id="2" cur="0" color="#ff0000" visible="0"></controller>'
 track_state='      <record>0</record> <mute>0</mute> <solo>0</solo> <off>0</off>'
+# A lane of the plug-in's Mix in the track's automation, read as the song plays: MusE numbers a
+# rack plug-in's controls from (its slot + 1) * 4096 in the order of its control input ports
+# (freewheeling, enabled, Mix), and keeps a lane as frame and value pairs.
+plugin_controllers="" automation=0
+if [ "$ramp" = 1 ]; then
+  automation=1
+  plugin_controllers='      <controller id="4098" cur="0" color="#ff0000" visible="1">0 0, 192000 100, </controller>'
+fi
 cat > "$out/session.med" <<EOF
 <?xml version="1.0"?>
 <muse version="3.3">
@@ -125,9 +136,10 @@ $controllers
       <name>$name</name>
 $track_state
       <channels>2</channels> <locked>0</locked> <selected>1</selected> <prefader>0</prefader>
-      <sendMetronome>0</sendMetronome> <automation>0</automation>
+      <sendMetronome>0</sendMetronome> <automation>$automation</automation>
       <plugin uri="$uri" label="$uri" channel="2"></plugin>
 $controllers
+$plugin_controllers
 $part
     </$kind>
     <Route channel="0"><source name="Out 1"/><dest type="1" name="tbrec:in_1"/></Route>

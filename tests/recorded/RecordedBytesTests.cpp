@@ -95,6 +95,12 @@ TEST (WhatHostsKeep, EachFormatSavesTheRecordedStateAndRestoresIt)
         lv2test::setMix (*lv2, otherMix);
         ASSERT_TRUE (lv2->restoreState (lv2test::withStateLiteral (saved, "\"" + recorded ("lv2-state" + suffix + ".txt") + "\"")));
         EXPECT_NEAR (lv2test::savedMixPercent (*lv2), percent, 1.0e-4);
+
+        // A project saved before Mix was a port: the host gives the port what it holds (here the
+        // other Mix), and the state's Mix holds through the runs that follow.
+        lv2->setControl (lv2test::mixPort(), static_cast<float> (otherMix));
+        lv2test::runSilence (*lv2, 512);
+        EXPECT_NEAR (lv2test::savedMixPercent (*lv2), percent, 1.0e-4);
 #endif
     }
 }

@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: AGPL-3.0-or-later
+"""ramp.py CAPTURE [--ramp FRAMES] [--beats N]
+
+Reads a capture of tests/jack/transport.c at 120 BPM and 48 kHz where a host's automation lane
+ramps the plug-in's Mix from 0 at frame 0 to 100 at frame FRAMES (192000: eight beats), and puts
+each of the first N beats (16) on the transport's frames. A beat's deepest gain lies in its hold
+(2 % to 6 % of the beat), where the gain is 1 - (Mix / 100) ** 0.7: the processor reads Mix once
+per block, so the Mix heard there is the lane's at one of the host's blocks.
+
+A host reads its lane on its own timeline, which need not be the transport's frame by frame:
+the lane is taken as read a constant number of frames late, the delay that fits the beats best,
+which is printed (negative: read early, at the end of its block). Every beat must then lie within 0.01 of the lane read so, and the dips must
+deepen from each beat to the next while the lane rises. Exits 1 when a check fails."""
+import sys
+import numpy as np
+
+from beats import beats_on_the_map, read
+
+
+def depth(mix):
+    return (np.clip(mix, 0.0, 100.0) / 100.0) ** 0.7
+
+
+def main():
+    args = sys.argv[1:]
+    ramp = int(args[args.index("--ramp") + 1]) if "--ramp" in args else 192000
+    count = int(args[args.index("--beats") + 1]) if "--beats" in args else 16
+    rate, period, output, _, frames, states = read(args[0])
+    rolling = np.repeat(states, period) != 0
+    at = np.repeat(frames, period) + np.tile(np.arange(period), len(frames))
+    # A host that moves the transport back to where it started (MusE does, once it has connected)
+    # plays that beat again: the last time counts, as the roll that goes on from there.
+    marks = beats_on_the_map(rate, period, frames, rolling, [(0, 120.0)])
+    marks = [m for i, m in enumerate(marks) if i + 1 == len(marks) or at[marks[i + 1]] != at[m]][:count]
+    beat = rate // 2
+    centres = np.array([at[m] for m in marks]) + beat * 0.04
+    deepest = np.array([output[m + beat // 50:m + 3 * beat // 50].min() for m in marks])
+
+    def error(delay):
+        return np.abs(deepest - (1 - depth(100.0 * (centres - delay) / ramp))).max()
+
+    delays = np.arange(-4 * period, 2 * rate, 16)
+    errors = np.array([error(d) for d in delays])
+    delay = int(delays[errors.argmin()])
+    model = 1 - depth(100.0 * (centres - delay) / ramp)
+    failures = []
+    for k, (got, want) in enumerate(zip(deepest, model)):
+        print(f"beat {k}: deepest gain {got:.4f}, the lane read {delay} frames late gives {want:.4f}")
+        if abs(got - want) > 0.01:
+            failures.append(f"beat {k}: {got:.4f}, not within 0.01 of {want:.4f}")
+        if k > 0 and 0.0 < model[k - 1] < 1.0 and not got < deepest[k - 1]:
+            failures.append(f"beat {k}: no deeper than beat {k - 1} while the lane rises")
+    if len(marks) < count:
+        failures.append(f"only {len(marks)} beats of {count}")
+    print(f"the lane read {delay} frames ({1000.0 * delay / rate:.0f} ms) late; {len(marks) - len(failures)} of {len(marks)} beats as the lane says")
+    for f in failures:
+        print(f)
+    sys.exit(1 if failures else 0)
+
+
+main()
