@@ -44,7 +44,7 @@ for vocabulary in /usr/lib/lv2/*.lv2; do
 done
 cp "$here/ones.lua" "$work/config/ardour7/scripts/"
 cp "$here/ones.lua" "$work/config/ardour8/scripts/"
-export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" TOVIDRELL_ARDOUR_SCRIPTS="$here"
 export LV2_PATH="$work/lv2" TOVIDRELL_ARDOUR_FORMAT="$format"
 
 # Ardour finds a VST3 module through its scanner's cache, which its GUI fills when it scans; its
