@@ -13,6 +13,7 @@
 
 #include <lilv/lilv.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -57,18 +58,19 @@ public:
     /** Connects a port to null, as a host does with an optional port it leaves unconnected. */
     void leaveUnconnected (uint32_t portIndex);
 
-    /** The host's value of an input control port, as its generic control or automation sets it
-        for the next runs; the enable control's port among them. */
+    /** The host's value of an input control port, as its generic control or automation sets it,
+        from any thread: the next run gives it to the port, as a host's audio thread does. The
+        enable control's port among them. */
     void setControl (uint32_t portIndex, float value);
     float control (uint32_t portIndex) const;
 
     /** Every control port's value, as a host keeps them beside a plug-in it instantiates again. */
-    std::vector<float> controls() const { return controlValues; }
+    std::vector<float> controls() const;
     void setControls (const std::vector<float>& values);
 
     /** The value of the host's enable control (1 processes, 0 bypasses). */
-    void setEnabled (bool enabled) { enabledValue = enabled ? 1.0f : 0.0f; }
-    bool isEnabled() const { return enabledValue > 0.5f; }
+    void setEnabled (bool enabled) { setControl (enabledPort, enabled ? 1.0f : 0.0f); }
+    bool isEnabled() const { return control (enabledPort) > 0.5f; }
 
     /** The last value the plug-in reported for a property on its atom output, if any. */
     bool reportedValue (LV2_URID property, float& value) const;
@@ -106,19 +108,21 @@ private:
     void connectPorts();
     void readAtomOutput();
 
-    /** The host's value of the input control port with this symbol, or null: what hosts built on
-        lilv's state (jalv among them) save beside the plug-in's state and give back on restore. */
-    float* inputControl (const char* symbol);
+    /** The input control port with this symbol, or -1: what hosts built on lilv's state (jalv
+        among them) save beside the plug-in's state and give back on restore. */
+    int inputControl (const char* symbol) const;
 
     World& world;
     UridMap& urids;
     const int maxBlockSize;
 
     std::vector<uint8_t> atomInput, atomOutput;
-    std::vector<float> controlValues;
-    float enabledValue = 1.0f;
+    std::vector<float> controlValues;                 // the control ports' buffers, which runs read and write
+    std::vector<std::atomic<float>> hostControls;     // the host's values of the input controls
+    std::vector<uint32_t> inputControls;              // those ports
+    std::vector<float> savedControls;                 // the values a save hands lilv
+    float withoutEnablePort = 1.0f;                   // the enable control of a plug-in without its port
     uint32_t enabledPort = UINT32_MAX;
-    std::string enabledSymbol; // the port that carries the host's enable control
 
     std::map<LV2_URID, float> reported;
     int64_t runs = 0;

@@ -47,6 +47,8 @@ void PluginInstance::connectPorts()
 {
     const auto numPorts = lilv_plugin_get_num_ports (plugin);
     controlValues.assign (numPorts, 0.0f);
+    hostControls = std::vector<std::atomic<float>> (numPorts);
+    inputControls.clear();
     std::vector<float> defaults (numPorts, 0.0f);
     lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
 
@@ -73,16 +75,14 @@ void PluginInstance::connectPorts()
             auto* designation = lilv_port_get (plugin, port, world.uri (LV2_CORE__designation));
 
             if (input && designation != nullptr && lilv_node_equals (designation, world.uri (LV2_CORE__enabled)))
-            {
-                enabledSymbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
                 enabledPort = i;
-                lilv_instance_connect_port (instance, i, &enabledValue);
-            }
-            else
-            {
-                controlValues[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
-                lilv_instance_connect_port (instance, i, &controlValues[i]);
-            }
+
+            controlValues[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
+            hostControls[i] = controlValues[i];
+            lilv_instance_connect_port (instance, i, &controlValues[i]);
+
+            if (input)
+                inputControls.push_back (i);
 
             lilv_node_free (designation);
         }
@@ -138,24 +138,35 @@ void PluginInstance::leaveUnconnected (uint32_t portIndex)
 
 void PluginInstance::setControl (uint32_t portIndex, float value)
 {
-    if (portIndex == enabledPort)
-        enabledValue = value;
-    else if (portIndex < controlValues.size())
-        controlValues[portIndex] = value;
+    if (portIndex < hostControls.size())
+        hostControls[portIndex].store (value, std::memory_order_relaxed);
+    else if (portIndex == enabledPort)
+        withoutEnablePort = value;
 }
 
 float PluginInstance::control (uint32_t portIndex) const
 {
-    if (portIndex == enabledPort)
-        return enabledValue;
+    if (portIndex < hostControls.size())
+        return hostControls[portIndex].load (std::memory_order_relaxed);
 
-    return portIndex < controlValues.size() ? controlValues[portIndex] : std::nanf ("");
+    return portIndex == enabledPort ? withoutEnablePort : std::nanf ("");
+}
+
+std::vector<float> PluginInstance::controls() const
+{
+    std::vector<float> values (hostControls.size());
+
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = hostControls[i].load (std::memory_order_relaxed);
+
+    return values;
 }
 
 void PluginInstance::setControls (const std::vector<float>& values)
 {
-    // The buffers stay where the plug-in was told they are: only their values change.
-    std::copy_n (values.begin(), std::min (values.size(), controlValues.size()), controlValues.begin());
+    for (const auto port : inputControls)
+        if (port < values.size())
+            hostControls[port].store (values[port], std::memory_order_relaxed);
 }
 
 void PluginInstance::run (std::vector<std::vector<float>>& mainChannels,
@@ -204,6 +215,10 @@ void PluginInstance::run (std::vector<std::vector<float>>& mainChannels,
 
         ++channel;
     }
+
+    // The host's control values, given to the ports for this run.
+    for (const auto port : inputControls)
+        controlValues[port] = hostControls[port].load (std::memory_order_relaxed);
 
     // The atom input: a sequence with the time position first, then the parameter points.
     {

@@ -10,37 +10,33 @@
 namespace lv2host
 {
 
-float* PluginInstance::inputControl (const char* symbol)
+int PluginInstance::inputControl (const char* symbol) const
 {
-    if (enabledSymbol == symbol)
-        return &enabledValue;
+    for (const auto port : inputControls)
+        if (std::strcmp (lilv_node_as_string (lilv_port_get_symbol (plugin, lilv_plugin_get_port_by_index (plugin, port))), symbol) == 0)
+            return static_cast<int> (port);
 
-    for (uint32_t i = 0; i < controlValues.size(); ++i)
-    {
-        const auto* port = lilv_plugin_get_port_by_index (plugin, i);
-
-        if (lilv_port_is_a (plugin, port, world.uri (LV2_CORE__ControlPort)) && lilv_port_is_a (plugin, port, world.uri (LV2_CORE__InputPort))
-            && std::strcmp (lilv_node_as_string (lilv_port_get_symbol (plugin, port)), symbol) == 0)
-            return &controlValues[i];
-    }
-
-    return nullptr;
+    return -1;
 }
 
 std::string PluginInstance::saveState()
 {
+    // The host's values as they are now, which the audio thread may go on changing meanwhile.
+    savedControls = controls();
+
     auto* state = lilv_state_new_from_instance (
         plugin, instance, &urids.mapFeature, nullptr, nullptr, nullptr, nullptr,
         [] (const char* symbol, void* userData, uint32_t* size, uint32_t* type) -> const void*
         {
-            auto* value = static_cast<PluginInstance*> (userData)->inputControl (symbol);
+            auto& self = *static_cast<PluginInstance*> (userData);
+            const auto port = self.inputControl (symbol);
 
-            if (value == nullptr)
+            if (port < 0)
                 return nullptr;
 
             *size = sizeof (float);
-            *type = static_cast<PluginInstance*> (userData)->ids->atomFloat;
-            return value;
+            *type = self.ids->atomFloat;
+            return &self.savedControls[static_cast<size_t> (port)];
         },
         this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features->get());
 
@@ -67,8 +63,12 @@ void PluginInstance::applyState (LilvState& state)
         {
             auto& self = *static_cast<PluginInstance*> (userData);
 
-            if (auto* control = self.inputControl (symbol); control != nullptr && size == sizeof (float) && type == self.ids->atomFloat)
-                std::memcpy (control, value, sizeof (float));
+            if (const auto port = self.inputControl (symbol); port >= 0 && size == sizeof (float) && type == self.ids->atomFloat)
+            {
+                float control;
+                std::memcpy (&control, value, sizeof (float));
+                self.setControl (static_cast<uint32_t> (port), control);
+            }
         },
         this, 0, features->get());
 }

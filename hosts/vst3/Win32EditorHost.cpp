@@ -65,10 +65,7 @@ bool Win32EditorWindow::open (Vst::IEditController& controller, std::string& err
     if (view == nullptr)
         return false;
 
-    RECT bounds { 0, 0, size.getWidth(), size.getHeight() };
-    AdjustWindowRectEx (&bounds, Frame::style, FALSE, Frame::exStyle);
-    window = CreateWindowExW (Frame::exStyle, windowClass(), L"ToviDrell", Frame::style, 0, 0, bounds.right - bounds.left,
-                              bounds.bottom - bounds.top, nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
+    window = createHostWindow (size.getWidth(), size.getHeight());
 
     if (window == nullptr)
     {
@@ -87,6 +84,14 @@ bool Win32EditorWindow::open (Vst::IEditController& controller, std::string& err
 
     view->getSize (&size);
     return true;
+}
+
+HWND Win32EditorWindow::createHostWindow (int width, int height)
+{
+    RECT bounds { 0, 0, width, height };
+    AdjustWindowRectEx (&bounds, Frame::style, FALSE, Frame::exStyle);
+    return CreateWindowExW (Frame::exStyle, windowClass(), L"ToviDrell", Frame::style, 0, 0, bounds.right - bounds.left,
+                            bounds.bottom - bounds.top, nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
 }
 
 void Win32EditorWindow::close()

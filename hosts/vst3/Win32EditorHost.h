@@ -32,6 +32,10 @@ public:
     /** Runs the calling thread's message loop for the given time, as a host's GUI thread does. */
     static void pump (std::chrono::milliseconds duration);
 
+    /** A top-level window of the host's with a client area of that size, shown, as an editor of
+        any format gets for its parent; null if Windows refuses one. */
+    static HWND createHostWindow (int width, int height);
+
     ViewRect viewSize() const { return size; }
     HWND hostWindow() const { return window; }
 

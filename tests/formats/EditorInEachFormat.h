@@ -7,14 +7,38 @@
 #include <memory>
 #include <string>
 
+#if defined(_WIN32)
+struct EditorDisplayOnWindows; // editors open in the desktop's windows: there is no display to connect to
+using Display = EditorDisplayOnWindows;
+#else
 // After the test framework: Xlib defines macros such as None.
 #include <X11/Xlib.h>
+#endif
 
 namespace formats
 {
 
-/** An instance's editor open in a host window, as its format's Linux hosts embed it, with the
-    host's loop that serves it; closed when it goes. */
+/** Where editors open, as each platform's hosts open them: a connection to the X display on
+    Linux, the desktop on Windows. */
+class EditorScreen
+{
+public:
+    EditorScreen();
+    ~EditorScreen();
+    EditorScreen (const EditorScreen&) = delete;
+    EditorScreen& operator= (const EditorScreen&) = delete;
+
+    bool isOpen() const;
+    Display* display() const { return connection; }
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> owned;
+    Display* connection = nullptr;
+};
+
+/** An instance's editor open in a host window, as its format's hosts embed it, with the host's
+    loop that serves it; closed when it goes. */
 class OpenEditor
 {
 public:
@@ -24,7 +48,7 @@ public:
     virtual void idleFor (std::chrono::milliseconds duration) = 0;
 };
 
-/** Opens the instance's editor in a window on the display; null, with the reason, if it does not open. */
+/** Opens the instance's editor in a window on the screen; null, with the reason, if it does not open. */
 std::unique_ptr<OpenEditor> openEditor (anyhost::Plugin& plugin, Display* display, std::string& error);
 
 } // namespace formats

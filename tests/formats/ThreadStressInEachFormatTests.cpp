@@ -5,18 +5,21 @@
 // does the same with no editor open, where the framework's own message thread runs. An LV2 host
 // keeps restoring and running apart, as LV2's threading rules require (with a lock of its own),
 // and sends the time position only when the transport changes; a VST3 host also moves Mix through
-// the controller. Built with ThreadSanitizer, this test must end without a race report.
+// the controller. It goes on until the audio thread has processed a count of blocks, the same on
+// every target. Built with ThreadSanitizer, this test must end without a race report.
 
 #include "EveryFormat.h"
 #include "Vst3Fixture.h"
 
 #include "ClapAnyPlugin.h"
-#include "Lv2AnyPlugin.h"
 #include "Vst3AnyPlugin.h"
+
+#if TOVIDRELL_WITH_LV2
+#include "Lv2AnyPlugin.h"
+#endif
 
 // After the test framework: Xlib defines macros such as None.
 #include "EditorInEachFormat.h"
-#include "X11Window.h"
 
 #include <atomic>
 #include <cmath>
@@ -31,6 +34,10 @@ namespace
     using namespace std::chrono_literals;
 
     constexpr int maxBlockSize = 1024;
+
+    // The audio blocks every target processes while the host's other threads work: a count, not a
+    // time, so that an emulated or instrumented build meets as many overlaps as a native one.
+    constexpr long audioBlocksToReach = 100000;
 
     class ThreadStressInEachFormat : public ::testing::TestWithParam<Format>
     {
@@ -59,8 +66,8 @@ namespace
 
 TEST_P (ThreadStressInEachFormat, AudioEditorAndStateThreadsWorkAtOnceAsInAHost)
 {
-    x11host::DisplayConnection x11;
-    ASSERT_NE (x11.display, nullptr) << "the editor needs an X display";
+    const EditorScreen screen;
+    ASSERT_TRUE (screen.isOpen()) << "the editor needs an X display";
 
     auto plugin = format.create();
     ASSERT_NE (plugin, nullptr);
@@ -69,11 +76,15 @@ TEST_P (ThreadStressInEachFormat, AudioEditorAndStateThreadsWorkAtOnceAsInAHost)
     ASSERT_GE (mix, 0);
 
     auto* vst3 = dynamic_cast<vst3host::AnyPlugin*> (plugin.get());
+#if TOVIDRELL_WITH_LV2
     auto* lv2 = dynamic_cast<lv2host::AnyPlugin*> (plugin.get());
     const auto restoreExcludesProcessing = lv2 != nullptr;
 
     if (lv2 != nullptr)
         lv2->positionOnChangesOnly = true;
+#else
+    const auto restoreExcludesProcessing = false;
+#endif
 
     std::vector<std::vector<uint8_t>> states;
     {
@@ -89,7 +100,7 @@ TEST_P (ThreadStressInEachFormat, AudioEditorAndStateThreadsWorkAtOnceAsInAHost)
 
     std::mt19937 random (99);
     const auto pool = automationPool (mix, random);
-    std::mutex exclusion; // an LV2 host's: run() and a restore never at once
+    std::mutex exclusion; // an LV2 host's: run() and a restore never at once (a save may come any time)
     std::atomic<bool> running { true };
     std::atomic<double> mixToSend { -1.0 };
     std::atomic<long> blocks { 0 }, unusable { 0 };
@@ -162,11 +173,13 @@ TEST_P (ThreadStressInEachFormat, AudioEditorAndStateThreadsWorkAtOnceAsInAHost)
         EXPECT_TRUE (plugin->restoreState (state));
     };
 
-    for (int cycle = 0; cycle < 12; ++cycle)
+
+
+    for (int cycle = 0; cycle < 12 || blocks.load() < audioBlocksToReach; ++cycle)
     {
         {
             std::string error;
-            auto editor = openEditor (*plugin, x11.display, error);
+            auto editor = openEditor (*plugin, screen.display(), error);
             ASSERT_NE (editor, nullptr) << error;
 
             for (int step = 0; step < 8; ++step)
@@ -191,7 +204,7 @@ TEST_P (ThreadStressInEachFormat, AudioEditorAndStateThreadsWorkAtOnceAsInAHost)
     running = false;
     audio.join();
 
-    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GE (blocks.load(), audioBlocksToReach);
     EXPECT_EQ (unusable.load(), 0);
 
     if (auto* clap = dynamic_cast<claphost::AnyPlugin*> (plugin.get()))
