@@ -40,7 +40,8 @@ AARCH64_PACKAGES=(g++-aarch64-linux-gnu gcc-aarch64-linux-gnu binutils-aarch64-l
 # Test frameworks, sanitizer runtimes, the virtual display and a tracer of what the X server
 # answers, the LV2 test hosts, Ardour, lintian, the LV2 hosts that speak no atoms (ffmpeg, lv2file,
 # ecasound, GStreamer, PipeWire), and Qtractor and MusE with what their headless sessions are built and
-# measured with (JACK, the ALSA headers, NumPy, xdotool to see MusE's "Plugin not found" box).
+# measured with (JACK, the ALSA headers, NumPy, xdotool to see MusE's "Plugin not found" box), and
+# stress-ng for the load script (scripts/load-test.sh).
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils fonts-dejavu-core valgrind python3
@@ -48,7 +49,7 @@ TEST_PACKAGES=(
   libsuil-dev lv2-dev lilv-utils sordi ardour lintian
   xtrace
   ffmpeg lv2file ecasound pipewire-bin wireplumber dbus-daemon gstreamer1.0-tools gstreamer1.0-plugins-bad
-  qtractor jackd2 libjack-jackd2-dev libasound2-dev python3-numpy
+  qtractor jackd2 libjack-jackd2-dev libasound2-dev python3-numpy stress-ng
   muse xdotool
 )
 

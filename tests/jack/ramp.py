@@ -46,14 +46,15 @@ def main():
     model = 1 - depth(100.0 * (centres - delay) / ramp)
     failures = []
     for k, (got, want) in enumerate(zip(deepest, model)):
-        print(f"beat {k}: deepest gain {got:.4f}, the lane read {delay} frames late gives {want:.4f}")
+        print(f"beat {k}: deepest gain {got:.4f}, the lane gives {want:.4f}")
         if abs(got - want) > 0.01:
             failures.append(f"beat {k}: {got:.4f}, not within 0.01 of {want:.4f}")
         if k > 0 and 0.0 < model[k - 1] < 1.0 and not got < deepest[k - 1]:
             failures.append(f"beat {k}: no deeper than beat {k - 1} while the lane rises")
     if len(marks) < count:
         failures.append(f"only {len(marks)} beats of {count}")
-    print(f"the lane read {delay} frames ({1000.0 * delay / rate:.0f} ms) late; {len(marks) - len(failures)} of {len(marks)} beats as the lane says")
+    when = f"{abs(delay)} frames ({1000.0 * abs(delay) / rate:.0f} ms) {'early' if delay < 0 else 'late'}"
+    print(f"the lane read {when}; {len(marks) - len(failures)} of {len(marks)} beats as the lane says")
     for f in failures:
         print(f)
     sys.exit(1 if failures else 0)
