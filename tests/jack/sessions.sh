@@ -5,13 +5,39 @@
 
 # A dummy JACK server at 48 kHz with periods of PERIOD frames, without real-time scheduling, and
 # an Xvfb of WIDTHxHEIGHT, their logs in $out. Sets DISPLAY; their processes go into pids, which
-# end_session ends. JACK_DEFAULT_SERVER names the server.
+# end_session ends. JACK_DEFAULT_SERVER names the server. The server must take a client before
+# anything else starts: on a busy machine it can take many seconds to start, and a host started
+# before it answers cannot open its client. One that never answers is ended and another started.
+# Two JACK servers that start at the same moment (two sessions at once) break each other's shared
+# memory, so a server starts only while it holds a lock that every session's start takes.
 start_jack_and_display() {
-  local period="$1" screen="$2"
+  local period="$1" screen="$2" jack_pid try lock
   pids=()
-  jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "$period" > "$out/jackd.log" 2>&1 & pids+=($!)
-  start_display "$screen"
-  for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
+  : > "$out/jackd.log"
+  exec {lock}> "${TMPDIR:-/tmp}/tovidrell-jackd-start.lock"
+  flock "$lock"
+  for try in 1 2 3; do
+    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "$period" >> "$out/jackd.log" 2>&1 &
+    jack_pid=$!
+    for _ in $(seq 300); do
+      jack_lsp > /dev/null 2>&1 && break
+      kill -0 "$jack_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if jack_lsp > /dev/null 2>&1; then
+      exec {lock}>&-
+      pids+=("$jack_pid")
+      start_display "$screen"
+      return
+    fi
+    kill "$jack_pid" 2>/dev/null || true
+    wait "$jack_pid" 2>/dev/null || true
+    rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_* 2>/dev/null || true
+  done
+  exec {lock}>&-
+  cat "$out/jackd.log" >&2
+  echo "no JACK server answered" >&2
+  return 1
 }
 
 # An Xvfb that answers: the display it names must take a client before a host starts on it. On a
