@@ -39,9 +39,10 @@ WINDOWS_PACKAGES=(
 AARCH64_PACKAGES=(g++-aarch64-linux-gnu gcc-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user)
 # Test frameworks, sanitizer runtimes, the virtual display and a tracer of what the X server
 # answers, the LV2 test hosts, Ardour, lintian, the LV2 hosts that speak no atoms (ffmpeg, lv2file,
-# ecasound, GStreamer, PipeWire), and Qtractor and MusE with what their headless sessions are built and
-# measured with (JACK, the ALSA headers, NumPy, xdotool to see MusE's "Plugin not found" box), and
-# stress-ng for the load script (scripts/load-test.sh).
+# ecasound, GStreamer, PipeWire), Qtractor, MusE and jalv with what their headless sessions on JACK
+# are built and measured with (JACK, the ALSA headers, NumPy, xmllint to read the sessions Qtractor
+# saves, xdotool to see MusE's "Plugin not found" box), and stress-ng for the load script
+# (scripts/load-test.sh).
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils fonts-dejavu-core valgrind python3
@@ -49,7 +50,7 @@ TEST_PACKAGES=(
   libsuil-dev lv2-dev lilv-utils sordi ardour lintian
   xtrace
   ffmpeg lv2file ecasound pipewire-bin wireplumber dbus-daemon gstreamer1.0-tools gstreamer1.0-plugins-bad
-  qtractor jackd2 libjack-jackd2-dev libasound2-dev python3-numpy stress-ng
+  qtractor libxml2-utils jackd2 libjack-jackd2-dev libasound2-dev python3-numpy stress-ng jalv
   muse xdotool
 )
 

@@ -2,16 +2,16 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # The test house under load, apart from the README's test command: the phases that start real
 # hosts and servers run twice at once, in two build trees, beside a load on every core
-# (stress-ng), as on a developer's busy machine. They are Qtractor, MusE, and the release tests
-# that start Ardour, PipeWire or an X server of their own.
+# (stress-ng), as on a developer's busy machine. They are Qtractor, MusE, jalv, and the release
+# tests that start Ardour, PipeWire or an X server of their own.
 #
 #   bash scripts/load-test.sh [RUNS]
 #
 # RUNS (1 by default) runs one after another. build/ must hold a release tree with the tests (the
 # README's test command makes one); build-load/ is configured and built beside it the same way,
 # from the compiler cache. Each run prints one line per copy and phase; the script exits 1 when a
-# phase failed in either copy. A Qtractor or MusE session that JACK dropped periods in every try
-# is reported "not measured", as in the test command, which is no failure: the load makes JACK
+# phase failed in either copy. A Qtractor, MusE or jalv session that JACK dropped periods in every
+# try is reported "not measured", as in the test command, which is no failure: the load makes JACK
 # drop periods, and the sessions must then try again, not fail.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -39,6 +39,9 @@ copy() { # TREE RUN: the phases in that tree, their verdicts in TREE/load/RUN/ve
   bash tests/muse/run.sh "$artefacts/LV2/ToviDrell.lv2" "$out/muse" > "$out/muse.log" 2>&1 || status=$?
   echo "muse $status" >> "$out/verdicts"
   status=0
+  bash tests/jalv/run.sh "$artefacts/LV2/ToviDrell.lv2" "$out/jalv" > "$out/jalv.log" 2>&1 || status=$?
+  echo "jalv $status" >> "$out/verdicts"
+  status=0
   ctest --test-dir "$tree" -R "$servers" --output-on-failure > "$out/servers.log" 2>&1 || status=$?
   echo "servers $status" >> "$out/verdicts"
 }
@@ -59,7 +62,7 @@ for run in $(seq 1 "$runs"); do
     while read -r phase status; do
       case "$phase:$status" in
         *:0) verdict=passed ;;
-        qtractor:2|muse:2) verdict="not measured: JACK dropped periods in every try" ;;
+        qtractor:2|muse:2|jalv:2) verdict="not measured: JACK dropped periods in every try" ;;
         *) verdict=FAILED; failed=1 ;;
       esac
       printf '   %-10s %-9s %s\n' "$tree" "$phase" "$verdict"

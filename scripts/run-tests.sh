@@ -3,7 +3,7 @@
 # Builds everything and runs every test, phase by phase:
 #   set-up, source checks (GitHub Actions file validated, SPDX lines), display, install and uninstall (the first
 #   README command), release build, release tests, Qtractor (the LV2 plug-in and the CLAP in Qtractor itself, on
-#   its beats), MusE (the LV2 plug-in in MusE itself, on its beats), Windows build (MinGW-w64) and Windows tests
+#   its beats), MusE (the LV2 plug-in in MusE itself, on its beats), jalv (the LV2 plug-in in jalv on JACK), Windows build (MinGW-w64) and Windows tests
 #   (under Wine), 64-bit ARM build (Debian's cross compiler) and its tests (under qemu), Debian packages (amd64:
 #   built, linted, installed, loaded, removed; arm64: cross-built, linted, its plug-ins loaded under qemu),
 #   sanitizer build (clang: AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing coverage in one), sanitizer
@@ -123,7 +123,7 @@ begin "Qtractor"
 qtractor_status=0
 bash tests/qtractor/run.sh "$artefacts/LV2/ToviDrell.lv2" "$artefacts/CLAP/ToviDrell.clap" build/qtractor || qtractor_status=$?
 case $qtractor_status in
-  0) finish "LV2 and CLAP on Qtractor's beats, 5 sessions" ;;
+  0) finish "LV2 and CLAP on Qtractor's beats, its automation curve and a session it saved" ;;
   2) finish "not measured: JACK dropped periods" ;;
   *) exit 1 ;;
 esac
@@ -133,6 +133,15 @@ muse_status=0
 bash tests/muse/run.sh "$artefacts/LV2/ToviDrell.lv2" build/muse || muse_status=$?
 case $muse_status in
   0) finish "LV2 on MusE's beats and its automation lane" ;;
+  2) finish "not measured: JACK dropped periods" ;;
+  *) exit 1 ;;
+esac
+
+begin "jalv"
+jalv_status=0
+bash tests/jalv/run.sh "$artefacts/LV2/ToviDrell.lv2" build/jalv || jalv_status=$?
+case $jalv_status in
+  0) finish "LV2 at Mix 0, 50 and 100 set by jalv, on JACK's beats" ;;
   2) finish "not measured: JACK dropped periods" ;;
   *) exit 1 ;;
 esac

@@ -17,7 +17,7 @@ frame below 0.5) after the beat.
   example.
 --onset-within FRAMES: every beat, at any tempo, must start its duck within FRAMES of where the
   plug-in's envelope at that beat's tempo starts it (a model of the envelope beside this script).
-Every beat must duck, and no duck may fall where there is no beat: away from a click, the gain stays above 0.5
+Every beat must duck (but one that holds a tempo change), and no duck may fall where there is no beat: away from a click, the gain stays above 0.5
 (but for the two periods after the transport starts or moves, where Qtractor fades its monitors
 in afresh). Exits 1 when a check fails."""
 import sys
@@ -88,7 +88,10 @@ def beats(path, tempo_map=None):
         fading[c * period:(c + 2) * period] = True
 
     # A beat whose tempo is not the last beat's holds a tempo change, which Qtractor makes at a
-    # moment of its own choosing in each session: it is listed, not compared.
+    # moment of its own choosing in each session: it is listed, not compared, and need not duck.
+    # Qtractor's metronome may click where its re-timed timeline starts, a moment that its
+    # plug-ins' transport need not call a beat (seen once in the CLAP's session: a click 4608
+    # frames after the last beat of the old tempo).
     rows = []
     last = None
     for click, following in zip(clicks, clicks[1:]):
@@ -140,7 +143,7 @@ def main():
     worst_all, failed, unducked, off = 0.0, False, [], []
     model = {}
     for number, (click, length, row, onset, tempo) in enumerate(rows, 1):
-        if onset is None:
+        if onset is None and length > 0:
             unducked.append(number)
         elif within is not None:
             key = round(tempo, 6)

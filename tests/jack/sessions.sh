@@ -4,8 +4,8 @@
 # while JACK drops periods.
 
 # A dummy JACK server at 48 kHz with periods of PERIOD frames, without real-time scheduling, and
-# an Xvfb of WIDTHxHEIGHT, their logs in $out. Sets DISPLAY; their processes go into pids, which
-# end_session ends. JACK_DEFAULT_SERVER names the server. The server must take a client before
+# an Xvfb of WIDTHxHEIGHT, their logs in $out. Sets DISPLAY and JACK_DEFAULT_SERVER (take_jack_name);
+# their processes go into pids, which end_session ends. The server must take a client before
 # anything else starts: on a busy machine it can take many seconds to start, and a host started
 # before it answers cannot open its client. One that never answers is ended and another started.
 # Two JACK servers that start at the same moment (two sessions at once) break each other's shared
@@ -14,9 +14,11 @@ start_jack_and_display() {
   local period="$1" screen="$2" jack_pid try lock
   pids=()
   : > "$out/jackd.log"
+  take_jack_name
   exec {lock}> "${TMPDIR:-/tmp}/tovidrell-jackd-start.lock"
   flock "$lock"
   for try in 1 2 3; do
+    clear_dead_jack_registry
     jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "$period" >> "$out/jackd.log" 2>&1 &
     jack_pid=$!
     for _ in $(seq 300); do
@@ -38,6 +40,35 @@ start_jack_and_display() {
   cat "$out/jackd.log" >&2
   echo "no JACK server answered" >&2
   return 1
+}
+
+# JACK keeps a registry of at most eight servers in shared memory and frees the entry of a server
+# that died without closing (one that was killed) only when a server of the same name starts: a
+# session that named its server afresh each time would leak an entry each time it was killed,
+# and after eight no server starts on the machine ("Too many servers already active"). Sessions
+# therefore take one of eight names they reuse, each held by a lock for as long as any process of
+# the session lives.
+take_jack_name() {
+  local n
+  for n in 0 1 2 3 4 5 6 7; do
+    exec {jack_name_lock}> "${TMPDIR:-/tmp}/tovidrell-jack-$n.lock"
+    if flock -n "$jack_name_lock"; then
+      export JACK_DEFAULT_SERVER="tovidrell-$n"
+      return 0
+    fi
+    exec {jack_name_lock}>&-
+  done
+  echo "all eight JACK server names are taken by sessions that still run" >&2
+  return 1
+}
+
+# Entries of other names (other programs, or rigs before the names were reused) can still fill
+# the registry. While no JACK server runs on the machine at all, every entry is a dead one, and
+# JACK makes the registry afresh when it is gone. Called under the start lock.
+clear_dead_jack_registry() {
+  pgrep -x jackd > /dev/null 2>&1 && return 0
+  grep -q "Too many servers already active" "$out/jackd.log" 2>/dev/null || return 0
+  rm -f /dev/shm/jack-shm-registry /dev/shm/jack-"$(id -u)"-* /dev/shm/jack_sem.* 2>/dev/null || true
 }
 
 # An Xvfb that answers: the display it names must take a client before a host starts on it. On a

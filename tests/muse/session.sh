@@ -154,7 +154,7 @@ $routes
 </muse>
 EOF
 
-export JACK_DEFAULT_SERVER="tovidrell-muse-$$" JACK_NO_START_SERVER=1 XDG_CONFIG_HOME="$out/cfg" \
+export JACK_NO_START_SERVER=1 XDG_CONFIG_HOME="$out/cfg" \
   XDG_DATA_HOME="$out/data" XDG_CACHE_HOME="$out/data" XDG_RUNTIME_DIR="$out/run" LV2_PATH="$out/lv2" \
   LADSPA_PATH="$out/empty" DSSI_PATH="$out/empty" LXVST_PATH="$out/empty" VST_PATH="$out/empty"
 source "$here/../jack/sessions.sh"

@@ -2,14 +2,20 @@
 # SPDX-License-Identifier: AGPL-3.0-or-later
 # The plug-in in Debian 12's Qtractor itself, headless: the LV2 plug-in and the CLAP, each on
 # Qtractor's beats (its metronome's clicks) in five sessions (tests/qtractor/session.sh names
-# them: rolling from a beat and from between beats, located, stopped and rolled on, re-timed).
+# them: rolling from a beat and from between beats, located, stopped and rolled on, re-timed, and
+# with Mix ramped by Qtractor's automation curve, and with Mix 37.5 saved by Qtractor and
+# reopened).
 #
 #   bash tests/qtractor/run.sh [LV2_BUNDLE CLAP_FILE [OUTDIR]]
 #
 # By default the bundle and the CLAP the release build made in build/. Each beat of the LV2
 # plug-in must be within 0.01 of the CLAP's beats of the same length in the same session (the
 # CLAP gets the exact position in every period), every beat of 120 BPM within 0.01 of the
-# worked example in both formats, and no duck may fall where Qtractor has no beat.
+# worked example in both formats, and no duck may fall where Qtractor has no beat. In the ramp,
+# every beat's dip in each format must lie within 0.01 of what the curve gives, read at one offset
+# from the transport's frames (tests/jack/ramp.py), and deepen while the curve rises. The saved
+# session must hold Mix 37.5, and every beat before the save and after the reopening dip as Mix
+# 37.5 does.
 # JACK runs without real-time scheduling here, so a busy machine makes it drop periods, and a
 # capture with a dropped period says nothing of the plug-in: such a session is run again, up to
 # three times. When every try dropped periods the session is reported as not measured, and the
@@ -39,7 +45,34 @@ check() {
 
 failed=0 unmeasured=0
 results=()
-for scenario in from-a-beat between-beats locate pause tempo; do
+# One format's capture against Mix: ramp.py's arguments after the capture. Qtractor starts its
+# curves a moment after its transport starts, so the roll's first beat is not held to the curve.
+check_mix() {
+  local format="$1" capture="$2"; shift 2
+  /usr/bin/python3 "$here/../jack/ramp.py" "$out/$scenario-$format/$capture" "$@" > "$out/$scenario-$format-${capture%.bin}.txt" \
+    || { verdict=FAILED; failed=1; }
+  sed -n 's/^the lane/   '"$format"': the curve/p; s/^Mix/   '"$format ${capture%.bin}"': Mix/p' "$out/$scenario-$format-${capture%.bin}.txt"
+}
+
+# The Mix in the session Qtractor saved: the LV2 port's value, and in both formats the plug-in's
+# state (Qtractor keeps the CLAP's bytes qCompress'd, the LV2 plug-in's as its state properties).
+check_saved() {
+  /usr/bin/python3 - "$out/$scenario-$1/saved.qtr" "$1" <<'PY' || { verdict=FAILED; failed=1; }
+import base64, re, sys, zlib
+text, fmt = open(sys.argv[1]).read(), sys.argv[2]
+plugin = re.search(r"<plugin .*?</plugin>", text, re.S).group(0)
+if fmt == "lv2":
+    port = re.search(r'<param name="Mix" index="9">([^<]*)</param>', plugin)
+    assert port and float(port.group(1)) == 37.5, f"Qtractor saved the Mix port at {port and port.group(1)}"
+else:
+    config = re.search(r'<config key="state">([^<]*)</config>', plugin)
+    state = zlib.decompress(base64.b64decode("".join(config.group(1).split()))[4:])
+    assert b'<PARAM id="mix" value="37.5"/>' in state, f"Qtractor saved the state {state!r}"
+print(f"   {fmt}: Qtractor saved Mix 37.5")
+PY
+}
+
+for scenario in from-a-beat between-beats locate pause tempo mix-ramp mix-saved; do
   echo "== $scenario"
   status=0
   capture "$scenario" clap "$clap" || status=$?
@@ -52,6 +85,21 @@ for scenario in from-a-beat between-beats locate pause tempo; do
   [ $status -eq 0 ] || { failed=1; results+=("$(printf '%-14s FAILED: the session did not run' "$scenario")"); continue; }
 
   verdict=passed
+  case "$scenario" in
+    mix-ramp)
+      check_mix lv2 capture.bin --skip 1
+      check_mix clap capture.bin --skip 1 ;;
+    mix-saved)
+      for format in lv2 clap; do
+        check_mix "$format" saved.bin --mix 37.5
+        check_saved "$format"
+        check_mix "$format" capture.bin --mix 37.5
+      done ;;
+  esac
+  if [ "${scenario#mix-}" != "$scenario" ]; then
+    results+=("$(printf '%-14s %s' "$scenario" "$verdict")")
+    continue
+  fi
   check "LV2 against the CLAP" "$out/$scenario-lv2/capture.bin" --against "$out/$scenario-clap/capture.bin"
   check "LV2 against the worked example" "$out/$scenario-lv2/capture.bin" --worked-example
   check "CLAP against the worked example" "$out/$scenario-clap/capture.bin" --worked-example
