@@ -3,11 +3,12 @@
 # Builds everything and runs every test, phase by phase:
 #   set-up, source checks (GitHub Actions file validated, SPDX lines), display, install and uninstall (the first
 #   README command), release build, release tests, Qtractor (the LV2 plug-in and the CLAP in Qtractor itself, on
-#   its beats), MusE (the LV2 plug-in in MusE itself, on its beats), jalv (the LV2 plug-in in jalv on JACK), Windows build (MinGW-w64) and Windows tests
-#   (under Wine), 64-bit ARM build (Debian's cross compiler) and its tests (under qemu), Debian packages (amd64:
-#   built, linted, installed, loaded, removed; arm64: cross-built, linted, its plug-ins loaded under qemu),
-#   sanitizer build (clang: AddressSanitizer, UndefinedBehaviorSanitizer and fuzzing coverage in one), sanitizer
-#   tests, fuzzing (FUZZ_SECONDS per target, 60 by default), ThreadSanitizer build, thread stress test.
+#   its beats), MusE (the LV2 plug-in in MusE itself, on its beats), jalv (the LV2 plug-in in jalv on JACK),
+#   Windows build (MinGW-w64) and Windows tests (under Wine), 64-bit ARM build (Debian's cross compiler) and its
+#   tests (under qemu), Debian packages (amd64: built, linted, installed, loaded, removed; arm64: cross-built,
+#   linted, its plug-ins loaded under qemu), sanitizer build (clang: AddressSanitizer, UndefinedBehaviorSanitizer
+#   and fuzzing coverage in one), sanitizer tests, fuzzing (FUZZ_SECONDS per target, 60 by default),
+#   ThreadSanitizer build, thread stress test.
 # The Windows, 64-bit ARM, package, sanitizer and ThreadSanitizer builds run beside the tests from the release
 # tests on (scripts/build-test-trees.sh); their phases wait for them and show their output.
 # Starts its own X server for the editor tests. Ends with one line per phase.
@@ -132,7 +133,7 @@ begin "MusE"
 muse_status=0
 bash tests/muse/run.sh "$artefacts/LV2/ToviDrell.lv2" build/muse || muse_status=$?
 case $muse_status in
-  0) finish "LV2 on MusE's beats and its automation lane" ;;
+  0) finish "LV2 on MusE's beats, its automation lane and a project it saved" ;;
   2) finish "not measured: JACK dropped periods" ;;
   *) exit 1 ;;
 esac

@@ -35,7 +35,8 @@ for mix in 0 50 100; do
     /usr/bin/python3 "$here/../jack/beats.py" "$dir/capture.bin" --tempo-map 0:120 --worked-example >> "$out/mix-$mix.txt" \
       || { verdict=FAILED; failed=1; }
   fi
-  sed -n 's/^Mix/   Mix/p; s/^every sample/   every sample/p; s/^beats: /   the worked example: beats: /p; s/^a duck/   a duck/p' "$out/mix-$mix.txt"
+  sed -n 's/^Mix/   Mix/p; s/^every sample/   every sample/p; s/^beats: /   the worked example: beats: /p; s/^a duck/   a duck/p' \
+    "$out/mix-$mix.txt"
   results+=("$(printf 'Mix %-4s %s' "$mix" "$verdict")")
 done
 

@@ -49,7 +49,8 @@ ports tovidrell:audio_in_1 tovidrell:audio_in_2 tovidrell:audio_out_1 tovidrell:
 transport_pid=$!
 pids=("$transport_pid" "${pids[@]}")
 for _ in $(seq 300); do ports tbsrc:out_1 tbsrc:out_2 tbrec:in_1 tbrec:in_2 && break; sleep 0.1; done
-ports tbsrc:out_1 tbsrc:out_2 tbrec:in_1 tbrec:in_2 || { cat "$out/transport.log" >&2; echo "the transport's JACK ports did not appear" >&2; exit 1; }
+ports tbsrc:out_1 tbsrc:out_2 tbrec:in_1 tbrec:in_2 \
+  || { cat "$out/transport.log" >&2; echo "the transport's JACK ports did not appear" >&2; exit 1; }
 before=$(grep -c XRun "$out/jackd.log" || true)
 jack_connect tbsrc:out_1 tovidrell:audio_in_1
 jack_connect tbsrc:out_2 tovidrell:audio_in_2

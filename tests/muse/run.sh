@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: AGPL-3.0-or-later
-# The LV2 plug-in in Debian 12's MusE itself, headless, in eight sessions (tests/muse/session.sh
-# names them: rolling from a beat at MusE's default division of 384 ticks a quarter and at 1536,
-# from between beats, located, stopped and rolled on, re-timed by MusE's tempo map, on a wave
-# track, and with Mix ramped by MusE's automation lane), each beat measured on MusE's own beats,
-# where its tempo map puts them on JACK's frames.
+# The LV2 plug-in in Debian 12's MusE itself, headless, in sessions that tests/muse/session.sh
+# names: rolling from a beat at MusE's default division of 384 ticks a quarter and at 1536, from
+# between beats, located, stopped and rolled on, re-timed by MusE's tempo map, on a wave track,
+# with Mix ramped by MusE's automation lane, and with Mix 37.5 saved by MusE and reopened. Each
+# beat is measured on MusE's own beats, where its tempo map puts them on JACK's frames.
 #
 #   bash tests/muse/run.sh [LV2_BUNDLE [OUTDIR]]
 #
@@ -13,7 +13,8 @@
 # from where the plug-in's envelope starts it, and no duck may fall where MusE has no beat. MusE
 # hosts no VST3 and no CLAP. In the ramp, every beat's dip must lie within 0.01 of what the lane
 # gives, read at one offset from the transport's frames (tests/jack/ramp.py), and deepen while the
-# lane rises.
+# lane rises. The saved project must hold Mix 37.5, and every beat before the save and after the
+# reopening must dip as Mix 37.5 does.
 # JACK runs without real-time scheduling here, so a busy machine makes it drop periods, and a
 # capture with a dropped period says nothing of the plug-in: such a session is run again, up to
 # three times. When every try dropped periods the session is reported as not measured, and the
@@ -29,7 +30,7 @@ source "$here/../jack/sessions.sh"
 
 failed=0 unmeasured=0
 results=()
-for scenario in from-a-beat ticks1536 between-beats locate pause tempo wave mix-ramp; do
+for scenario in from-a-beat ticks1536 between-beats locate pause tempo wave mix-ramp mix-saved; do
   echo "== $scenario"
   dir="$out/$scenario" status=0
   measured_session "$scenario" "$dir" bash "$here/session.sh" "$scenario" "$lv2" "$dir" || status=$?
@@ -46,6 +47,21 @@ for scenario in from-a-beat ticks1536 between-beats locate pause tempo wave mix-
   if [ "$scenario" = mix-ramp ]; then
     /usr/bin/python3 "$here/../jack/ramp.py" "$dir/capture.bin" > "$out/$scenario.txt" || { verdict=FAILED; failed=1; }
     sed -n 's/^the lane/   the lane/p; s/^beat .*: .*, not/   &/p' "$out/$scenario.txt"
+    results+=("$(printf '%-14s %s' "$scenario" "$verdict")")
+    continue
+  fi
+  if [ "$scenario" = mix-saved ]; then
+    for capture in saved capture; do
+      /usr/bin/python3 "$here/../jack/ramp.py" "$dir/$capture.bin" --mix 37.5 > "$out/$scenario-$capture.txt" \
+        || { verdict=FAILED; failed=1; }
+      sed -n 's/^Mix/   '"$capture"': Mix/p; s/^beat .*: .*, not/   &/p' "$out/$scenario-$capture.txt"
+    done
+    if grep -q '<control name="Mix" val="37.5" />' "$dir/saved.med"; then
+      echo "   MusE saved Mix 37.5"
+    else
+      echo "   MusE saved $(grep -o '<control name="Mix"[^>]*>' "$dir/saved.med" || echo 'no Mix')"
+      verdict=FAILED failed=1
+    fi
     results+=("$(printf '%-14s %s' "$scenario" "$verdict")")
     continue
   fi

@@ -16,6 +16,9 @@
 #   wave            a wave track playing a file of 1.0 in place of the input
 #   mix-ramp        rolls from frame 0 with a lane in the track's automation that ramps the plug-in's
 #                   Mix from 0 at frame 0 to 100 at frame 192000 (eight beats)
+#   mix-saved       rolls from frame 0 with Mix 37.5 in the project, has MusE save it (Ctrl+S in its
+#                   main window: saved.med, the roll in saved.bin), and rolls from 0 again in MusE
+#                   started afresh on the file it saved
 # MusE (4.1, `muse -j -J -F`) follows the JACK transport and is not its timebase master. Its
 # settings, project and LV2 path (the bundle and the LV2 vocabularies, nothing else) are made in
 # OUTDIR, which gets capture.bin (tests/jack/transport.c says what it holds: the plug-in's two
@@ -33,7 +36,7 @@ out="$(cd "$3" && pwd)"
 [ -f "$bundle/manifest.ttl" ] || { echo "not an LV2 bundle: $bundle" >&2; exit 2; }
 uri="$(sed -n 's/^<\([^>]*\)>$/\1/p' "$bundle/manifest.ttl" | head -n 1)"
 
-division=384 moves=() source=input tempo_change="" ramp=0
+division=384 moves=() source=input tempo_change="" ramp=0 mix=""
 case "$scenario" in
   from-a-beat) ;;
   ticks1536) division=1536 ;;
@@ -43,6 +46,7 @@ case "$scenario" in
   tempo) tempo_change="3072:90" ;; # bar 3 = beat 8 = tick 3072 at 384 a quarter
   wave) source=wave ;;
   mix-ramp) ramp=1 ;;
+  mix-saved) mix=37.5 ;;
   *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
 command -v muse >/dev/null || { echo "MusE is not installed (scripts/install-deps.sh test)" >&2; exit 1; }
@@ -116,6 +120,11 @@ if [ "$ramp" = 1 ]; then
   automation=1
   plugin_controllers='      <controller id="4098" cur="0" color="#ff0000" visible="1">0 0, 192000 100, </controller>'
 fi
+# The plug-in's Mix as MusE keeps a control's value in its project.
+plugin_controls=""
+[ -n "$mix" ] && plugin_controls="
+        <control name=\"Mix\" val=\"$mix\"/>
+      "
 cat > "$out/session.med" <<EOF
 <?xml version="1.0"?>
 <muse version="3.3">
@@ -137,7 +146,7 @@ $controllers
 $track_state
       <channels>2</channels> <locked>0</locked> <selected>1</selected> <prefader>0</prefader>
       <sendMetronome>0</sendMetronome> <automation>$automation</automation>
-      <plugin uri="$uri" label="$uri" channel="2"></plugin>
+      <plugin uri="$uri" label="$uri" channel="2">$plugin_controls</plugin>
 $controllers
 $plugin_controllers
 $part
@@ -161,15 +170,6 @@ source "$here/../jack/sessions.sh"
 trap end_session EXIT
 start_jack_and_display "${MUSE_PERIOD:-512}" 1600x1000
 
-# The transport first: MusE connects its routes to it while it loads the project.
-(cd "$out" && exec ./transport capture.bin --wait-for "$out/go" "${moves[@]}" > transport.log 2>&1) &
-transport_pid=$!
-pids=("$transport_pid" "${pids[@]}")
-for _ in $(seq 100); do grep -q '^sr=' "$out/transport.log" 2>/dev/null && break; sleep 0.1; done
-grep -q '^sr=' "$out/transport.log" || { cat "$out/transport.log" "$out/jackd.log" >&2; echo "the transport did not start" >&2; exit 1; }
-(cd "$out" && exec muse -j -J -F session.med > muse.log 2>&1) &
-host_pid=$!
-
 routes=("MusE:Out 1-0|tbrec:in_1" "MusE:Out 1-1|tbrec:in_2")
 [ "$source" = input ] && routes+=("MusE:In-0|tbsrc:out_1" "MusE:In-1|tbsrc:out_2")
 connected() { # every route above is connected (jack_lsp -c: a port, then its peers indented)
@@ -178,23 +178,66 @@ connected() { # every route above is connected (jack_lsp -c: a port, then its pe
   for route in "${routes[@]}"; do grep -qxF "$route" <<< "$links" || return 1; done
 }
 not_found() { xdotool search --name '^Plugin not found' > /dev/null 2>&1; } # MusE's box stops the load
-for _ in $(seq 300); do
-  kill -0 "$host_pid" 2>/dev/null && ! not_found || break
-  grep -q 'Start application loop' "$out/muse.log" && connected && break
-  sleep 0.1
-done
-sleep 2
-kill -0 "$host_pid" 2>/dev/null || { cat "$out/muse.log" >&2; echo "MusE exited while starting" >&2; exit 1; }
-if not_found || grep -qE 'Plugin not found|Error initializing plugin|cannot instantiate' "$out/muse.log"; then
-  cat "$out/muse.log" >&2
-  echo "MusE did not load $uri" >&2
-  exit 1
-fi
-connected || { jack_lsp -c >&2; echo "MusE's routes did not connect" >&2; exit 1; }
 
-before=$(grep -c XRun "$out/jackd.log" || true)
-touch "$out/go"
-wait "$transport_pid"
-after=$(grep -c XRun "$out/jackd.log" || true)
-echo $(( after - before )) > "$out/xruns"
-test -s "$out/capture.bin"
+# MusE on session.med, the transport rolled and recorded into CAPTURE; the periods JACK dropped
+# meanwhile are added to xruns. With "save", MusE then saves the project as a user does, with
+# Ctrl+S in its main window, and ends; the project file is MusE's.
+play() {
+  local capture="$1" save="${2:-}" before after saved transport_pid window
+  rm -f "$out/go"
+  # The transport first: MusE connects its routes to it while it loads the project.
+  (cd "$out" && exec ./transport "$capture" --wait-for "$out/go" "${moves[@]}" > transport.log 2>&1) &
+  transport_pid=$!
+  pids=("$transport_pid" "${pids[@]}")
+  for _ in $(seq 100); do grep -q '^sr=' "$out/transport.log" 2>/dev/null && break; sleep 0.1; done
+  grep -q '^sr=' "$out/transport.log" || { cat "$out/transport.log" "$out/jackd.log" >&2; echo "the transport did not start" >&2; exit 1; }
+  (cd "$out" && exec muse -j -J -F session.med >> muse.log 2>&1) &
+  host_pid=$!
+
+  for _ in $(seq 300); do
+    kill -0 "$host_pid" 2>/dev/null && ! not_found || break
+    grep -q 'Start application loop' "$out/muse.log" && connected && break
+    sleep 0.1
+  done
+  sleep 2
+  kill -0 "$host_pid" 2>/dev/null || { cat "$out/muse.log" >&2; echo "MusE exited while starting" >&2; exit 1; }
+  if not_found || grep -qE 'Plugin not found|Error initializing plugin|cannot instantiate' "$out/muse.log"; then
+    cat "$out/muse.log" >&2
+    echo "MusE did not load $uri" >&2
+    exit 1
+  fi
+  connected || { jack_lsp -c >&2; echo "MusE's routes did not connect" >&2; exit 1; }
+
+  before=$(grep -c XRun "$out/jackd.log" || true)
+  touch "$out/go"
+  wait "$transport_pid"
+  after=$(grep -c XRun "$out/jackd.log" || true)
+  echo $(( $(cat "$out/xruns" 2>/dev/null || echo 0) + after - before )) > "$out/xruns"
+  test -s "$out/$capture"
+
+  [ "$save" = save ] || return 0
+  saved=$(stat -c %Y.%s "$out/session.med")
+  sleep 1.1
+  window=$(xdotool search --onlyvisible --pid "$host_pid" --name 'MusE' 2>/dev/null | head -n 1)
+  [ -n "$window" ] || { echo "no MusE window to save from" >&2; exit 1; }
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers ctrl+s
+  for _ in $(seq 200); do
+    [ "$(stat -c %Y.%s "$out/session.med")" != "$saved" ] && xmllint --noout "$out/session.med" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ "$(stat -c %Y.%s "$out/session.med")" != "$saved" ] || { echo "MusE did not save the project" >&2; exit 1; }
+  kill -9 "$host_pid" 2>/dev/null || true
+  wait "$host_pid" 2>/dev/null || true
+  host_pid=""
+}
+
+rm -f "$out/xruns" "$out/muse.log"
+if [ "$scenario" = mix-saved ]; then
+  # Saved by MusE at the Mix the project set, then reopened from MusE's own file.
+  play saved.bin save
+  cp "$out/session.med" "$out/saved.med"
+  play capture.bin
+else
+  play capture.bin
+fi
