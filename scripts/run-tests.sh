@@ -120,32 +120,26 @@ run_ctest "$release_dir/ctest-release.log" --test-dir "$release_dir"
 finish "$(ctest_counts "$release_dir/ctest-release.log")"
 
 artefacts="build/ToviDrell_artefacts/Release"
-begin "Qtractor"
-qtractor_status=0
-bash tests/qtractor/run.sh "$artefacts/LV2/ToviDrell.lv2" "$artefacts/CLAP/ToviDrell.clap" build/qtractor || qtractor_status=$?
-case $qtractor_status in
-  0) finish "LV2 and CLAP on Qtractor's beats, its automation curve and a session it saved" ;;
-  2) finish "not measured: JACK dropped periods" ;;
-  *) exit 1 ;;
-esac
-
-begin "MusE"
-muse_status=0
-bash tests/muse/run.sh "$artefacts/LV2/ToviDrell.lv2" build/muse || muse_status=$?
-case $muse_status in
-  0) finish "LV2 on MusE's beats, its automation lane and a project it saved" ;;
-  2) finish "not measured: JACK dropped periods" ;;
-  *) exit 1 ;;
-esac
-
-begin "jalv"
-jalv_status=0
-bash tests/jalv/run.sh "$artefacts/LV2/ToviDrell.lv2" build/jalv || jalv_status=$?
-case $jalv_status in
-  0) finish "LV2 at Mix 0, 50 and 100 set by jalv, on JACK's beats" ;;
-  2) finish "not measured: JACK dropped periods" ;;
-  *) exit 1 ;;
-esac
+# A phase of sessions in a real host on JACK: its script exits 0 when every session passed, 2 when
+# JACK dropped periods in every try of one (not measured, no failure) and 1 when one failed.
+#   host_phase NAME SUMMARY SCRIPT ARGUMENTS...
+host_phase() {
+  local name="$1" passed="$2" status=0
+  shift 2
+  begin "$name"
+  bash "$@" || status=$?
+  case $status in
+    0) finish "$passed" ;;
+    2) finish "not measured: JACK dropped periods" ;;
+    *) exit 1 ;;
+  esac
+}
+host_phase "Qtractor" "LV2 and CLAP on Qtractor's beats, its automation curve and a session it saved" \
+  tests/qtractor/run.sh "$artefacts/LV2/ToviDrell.lv2" "$artefacts/CLAP/ToviDrell.clap" build/qtractor
+host_phase "MusE" "LV2 on MusE's beats, its automation lane and a project it saved" \
+  tests/muse/run.sh "$artefacts/LV2/ToviDrell.lv2" build/muse
+host_phase "jalv" "LV2 at Mix 0, 50 and 100 set by jalv, on JACK's beats" \
+  tests/jalv/run.sh "$artefacts/LV2/ToviDrell.lv2" build/jalv
 
 # Waits for one of the builds beside the tests and shows its output; the phase fails with it.
 # Prints how long the build itself took.

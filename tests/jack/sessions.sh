@@ -96,6 +96,26 @@ start_display() {
   return 1
 }
 
+# The stamp of FILE's last change, to tell when a host writes it again.
+file_stamp() { stat -c %.9Y.%s "$1"; }
+
+# Waits up to 20 s for the host to write FILE afresh and whole (its stamp no longer STAMP, and it
+# reads as XML), then ends the host (host_pid) at once, so that nothing of its own changes the
+# file after. NAME names the host when it wrote nothing.
+#   saved_then_end_host FILE STAMP NAME
+saved_then_end_host() {
+  local file="$1" stamp="$2" name="$3"
+  for _ in $(seq 200); do
+    [ "$(file_stamp "$file")" != "$stamp" ] && xmllint --noout "$file" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ "$(file_stamp "$file")" != "$stamp" ] && xmllint --noout "$file" \
+    || { echo "$name did not save $(basename "$file")" >&2; exit 1; }
+  kill -9 "$host_pid" 2>/dev/null || true
+  wait "$host_pid" 2>/dev/null || true
+  host_pid=""
+}
+
 # Ends the host (its process in host_pid, given five seconds), then everything in pids.
 end_session() {
   if [ -n "${host_pid:-}" ]; then

@@ -216,20 +216,12 @@ play() {
   test -s "$out/$capture"
 
   [ "$save" = save ] || return 0
-  saved=$(stat -c %Y.%s "$out/session.med")
-  sleep 1.1
+  saved=$(file_stamp "$out/session.med")
   window=$(xdotool search --onlyvisible --pid "$host_pid" --name 'MusE' 2>/dev/null | head -n 1)
   [ -n "$window" ] || { echo "no MusE window to save from" >&2; exit 1; }
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
   xdotool key --clearmodifiers ctrl+s
-  for _ in $(seq 200); do
-    [ "$(stat -c %Y.%s "$out/session.med")" != "$saved" ] && xmllint --noout "$out/session.med" 2>/dev/null && break
-    sleep 0.1
-  done
-  [ "$(stat -c %Y.%s "$out/session.med")" != "$saved" ] || { echo "MusE did not save the project" >&2; exit 1; }
-  kill -9 "$host_pid" 2>/dev/null || true
-  wait "$host_pid" 2>/dev/null || true
-  host_pid=""
+  saved_then_end_host "$out/session.med" "$saved" MusE
 }
 
 rm -f "$out/xruns" "$out/muse.log"

@@ -224,17 +224,9 @@ play() {
   test -s "$out/$capture"
 
   [ "$save" = save ] || return 0
-  saved=$(stat -c %Y.%s "$out/session.qtr")
-  sleep 1.1
+  saved=$(file_stamp "$out/session.qtr")
   kill -USR1 "$host_pid"
-  for _ in $(seq 200); do
-    [ "$(stat -c %Y.%s "$out/session.qtr")" != "$saved" ] && xmllint --noout "$out/session.qtr" 2>/dev/null && break
-    sleep 0.1
-  done
-  [ "$(stat -c %Y.%s "$out/session.qtr")" != "$saved" ] || { echo "Qtractor did not save the session" >&2; exit 1; }
-  kill -9 "$host_pid" 2>/dev/null || true
-  wait "$host_pid" 2>/dev/null || true
-  host_pid=""
+  saved_then_end_host "$out/session.qtr" "$saved" Qtractor
 }
 
 rm -f "$out/xruns" "$out/qtractor.log"
