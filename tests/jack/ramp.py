@@ -62,7 +62,9 @@ def main():
             continue
         if abs(got - want) > 0.01:
             failures.append(f"beat {k}: {got:.4f}, not within 0.01 of {want:.4f}")
-        if steady is None and k > skip and 0.0 < model[k - 1] < 1.0 and not got < deepest[k - 1]:
+        # Deeper than the beat before wherever the lane deepens it by more than the limit: a beat
+        # already at the bottom (gain 0) cannot deepen further.
+        if steady is None and k > skip and model[k - 1] - model[k] > 0.01 and not got < deepest[k - 1]:
             failures.append(f"beat {k}: no deeper than beat {k - 1} while the lane rises")
     if steady == 0.0:
         changed = int(np.count_nonzero(output != 1.0))

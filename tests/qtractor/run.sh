@@ -58,15 +58,16 @@ check_mix() {
 # state (Qtractor keeps the CLAP's bytes qCompress'd, the LV2 plug-in's as its state properties).
 check_saved() {
   /usr/bin/python3 - "$out/$scenario-$1/saved.qtr" "$1" <<'PY' || { verdict=FAILED; failed=1; }
-import base64, re, sys, zlib
-text, fmt = open(sys.argv[1]).read(), sys.argv[2]
-plugin = re.search(r"<plugin .*?</plugin>", text, re.S).group(0)
+import base64, sys, zlib
+import xml.etree.ElementTree as ElementTree
+# Qt writes an element's attributes in an order of its own in each run: read the XML.
+plugin, fmt = ElementTree.parse(sys.argv[1]).find(".//plugin"), sys.argv[2]
 if fmt == "lv2":
-    port = re.search(r'<param name="Mix" index="9">([^<]*)</param>', plugin)
-    assert port and float(port.group(1)) == 37.5, f"Qtractor saved the Mix port at {port and port.group(1)}"
+    port = [p.text for p in plugin.iter("param") if p.get("name") == "Mix" and p.get("index") == "9"]
+    assert port and float(port[0]) == 37.5, f"Qtractor saved the Mix port at {port}"
 else:
-    config = re.search(r'<config key="state">([^<]*)</config>', plugin)
-    state = zlib.decompress(base64.b64decode("".join(config.group(1).split()))[4:])
+    config = [c.text for c in plugin.iter("config") if c.get("key") == "state"]
+    state = zlib.decompress(base64.b64decode("".join(config[0].split()))[4:]) if config else b""
     assert b'<PARAM id="mix" value="37.5"/>' in state, f"Qtractor saved the state {state!r}"
 print(f"   {fmt}: Qtractor saved Mix 37.5")
 PY
