@@ -17,9 +17,9 @@ frame below 0.5) after the beat.
   example.
 --onset-within FRAMES: every beat, at any tempo, must start its duck within FRAMES of where the
   plug-in's envelope at that beat's tempo starts it (a model of the envelope beside this script).
-Every beat must duck (but one that holds a tempo change), and no duck may fall where there is no beat: away from a click, the gain stays above 0.5
-(but for the two periods after the transport starts or moves, where Qtractor fades its monitors
-in afresh). Exits 1 when a check fails."""
+Every beat must duck (but one that holds a tempo change), and no duck may fall where there is no
+beat: away from a click, the gain stays above 0.5 (but for the two periods after the transport
+starts or moves, where Qtractor fades its monitors in afresh). Exits 1 when a check fails."""
 import sys
 import numpy as np
 

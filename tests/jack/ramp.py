@@ -51,9 +51,10 @@ def main():
     def error(delay):
         return np.abs(deepest - (1 - depth(lane(delay))))[skip:].max()
 
-    delays = np.arange(-4 * period, 2 * rate, 16)
-    errors = np.array([error(d) for d in delays])
-    delay = int(delays[errors.argmin()])
+    delay = 0
+    if steady is None:
+        delays = np.arange(-4 * period, 2 * rate, 16)
+        delay = int(delays[np.array([error(d) for d in delays]).argmin()])
     model = 1 - depth(lane(delay))
     failures = []
     for k, (got, want) in enumerate(zip(deepest, model)):

@@ -44,30 +44,27 @@ for scenario in from-a-beat ticks1536 between-beats locate pause tempo wave mix-
   [ "$scenario" = tempo ] && map=0:120,192000:90 tick=84
   [ "$scenario" = ticks1536 ] && tick=16
   verdict=passed
-  if [ "$scenario" = mix-ramp ]; then
-    /usr/bin/python3 "$here/../jack/ramp.py" "$dir/capture.bin" > "$out/$scenario.txt" || { verdict=FAILED; failed=1; }
-    sed -n 's/^the lane/   the lane/p; s/^beat .*: .*, not/   &/p' "$out/$scenario.txt"
-    results+=("$(printf '%-14s %s' "$scenario" "$verdict")")
-    continue
-  fi
-  if [ "$scenario" = mix-saved ]; then
-    for capture in saved capture; do
-      /usr/bin/python3 "$here/../jack/ramp.py" "$dir/$capture.bin" --mix 37.5 > "$out/$scenario-$capture.txt" \
-        || { verdict=FAILED; failed=1; }
-      sed -n 's/^Mix/   '"$capture"': Mix/p; s/^beat .*: .*, not/   &/p' "$out/$scenario-$capture.txt"
-    done
-    if grep -q '<control name="Mix" val="37.5" />' "$dir/saved.med"; then
-      echo "   MusE saved Mix 37.5"
-    else
-      echo "   MusE saved $(grep -o '<control name="Mix"[^>]*>' "$dir/saved.med" || echo 'no Mix')"
-      verdict=FAILED failed=1
-    fi
-    results+=("$(printf '%-14s %s' "$scenario" "$verdict")")
-    continue
-  fi
-  /usr/bin/python3 "$here/../jack/beats.py" "$dir/capture.bin" --tempo-map "$map" --worked-example --onset-within "$tick" \
-    > "$out/$scenario.txt" || { verdict=FAILED; failed=1; }
-  sed -n 's/^beats: /   beats: /p; s/^a duck/   a duck/p; s/^a beat/   a beat/p' "$out/$scenario.txt"
+  case "$scenario" in
+    mix-ramp)
+      /usr/bin/python3 "$here/../jack/ramp.py" "$dir/capture.bin" > "$out/$scenario.txt" || { verdict=FAILED; failed=1; }
+      sed -n 's/^the lane/   the lane/p; s/^beat .*: .*, not/   &/p' "$out/$scenario.txt" ;;
+    mix-saved)
+      for capture in saved capture; do
+        /usr/bin/python3 "$here/../jack/ramp.py" "$dir/$capture.bin" --mix 37.5 > "$out/$scenario-$capture.txt" \
+          || { verdict=FAILED; failed=1; }
+        sed -n 's/^Mix/   '"$capture"': Mix/p; s/^beat .*: .*, not/   &/p' "$out/$scenario-$capture.txt"
+      done
+      if grep -q '<control name="Mix" val="37.5" />' "$dir/saved.med"; then
+        echo "   MusE saved Mix 37.5"
+      else
+        echo "   MusE saved $(grep -o '<control name="Mix"[^>]*>' "$dir/saved.med" || echo 'no Mix')"
+        verdict=FAILED failed=1
+      fi ;;
+    *)
+      /usr/bin/python3 "$here/../jack/beats.py" "$dir/capture.bin" --tempo-map "$map" --worked-example --onset-within "$tick" \
+        > "$out/$scenario.txt" || { verdict=FAILED; failed=1; }
+      sed -n 's/^beats: /   beats: /p; s/^a duck/   a duck/p; s/^a beat/   a beat/p' "$out/$scenario.txt" ;;
+  esac
   results+=("$(printf '%-14s %s' "$scenario" "$verdict")")
 done
 

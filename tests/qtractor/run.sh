@@ -54,8 +54,8 @@ check_mix() {
   sed -n 's/^the lane/   '"$format"': the curve/p; s/^Mix/   '"$format ${capture%.bin}"': Mix/p' "$out/$scenario-$format-${capture%.bin}.txt"
 }
 
-# The Mix in the session Qtractor saved: the LV2 port's value, and in both formats the plug-in's
-# state (Qtractor keeps the CLAP's bytes qCompress'd, the LV2 plug-in's as its state properties).
+# The Mix in the session Qtractor saved: the LV2 plug-in's port value, the CLAP's state (its bytes
+# compressed by Qt's qCompress, in a config: Qtractor drops a CLAP parameter's stored value).
 check_saved() {
   /usr/bin/python3 - "$out/$scenario-$1/saved.qtr" "$1" <<'PY' || { verdict=FAILED; failed=1; }
 import base64, sys, zlib
@@ -96,14 +96,11 @@ for scenario in from-a-beat between-beats locate pause tempo mix-ramp mix-saved;
         check_saved "$format"
         check_mix "$format" capture.bin --mix 37.5
       done ;;
+    *)
+      check "LV2 against the CLAP" "$out/$scenario-lv2/capture.bin" --against "$out/$scenario-clap/capture.bin"
+      check "LV2 against the worked example" "$out/$scenario-lv2/capture.bin" --worked-example
+      check "CLAP against the worked example" "$out/$scenario-clap/capture.bin" --worked-example ;;
   esac
-  if [ "${scenario#mix-}" != "$scenario" ]; then
-    results+=("$(printf '%-14s %s' "$scenario" "$verdict")")
-    continue
-  fi
-  check "LV2 against the CLAP" "$out/$scenario-lv2/capture.bin" --against "$out/$scenario-clap/capture.bin"
-  check "LV2 against the worked example" "$out/$scenario-lv2/capture.bin" --worked-example
-  check "CLAP against the worked example" "$out/$scenario-clap/capture.bin" --worked-example
   results+=("$(printf '%-14s %s' "$scenario" "$verdict")")
 done
 
